@@ -6,7 +6,7 @@
 //    ("msPerPickerMove");
 //  - one drag step of the METRONOME window's 1/4 ACCENT knob: the level applied, the engine's
 //    metronome setters called and the window repainted; goal under 1 ms ("msPerKnobStep").
-#include "bench/FakeDevicePlayerServices.h"
+#include "bench/FakeDevicePlayer.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
@@ -34,42 +34,12 @@ using namespace qo::desktop;
 using Clock = std::chrono::steady_clock;
 
 /** The player over a fake device at 1600 x 1000, in a settings folder of its own. */
-struct SettingsWindowsPlayer
+struct SettingsWindowsPlayer : qo::bench::FakeDevicePlayer
 {
     SettingsWindowsPlayer()
+        : FakeDevicePlayer ("settings-windows-bench")
     {
-        DesktopSettingsStore::configure (properties, productFolder);
-
-        auto services = qo::bench::fakeDevicePlayerServices();
-        player =
-            std::make_unique<DesktopPlayerComponent> (properties, statusProvider, diagnostics, std::move (services));
-        player->setBounds (0, 0, 1600, 1000);
-        qo::test::drainPostedMessages();
     }
-
-    ~SettingsWindowsPlayer()
-    {
-        player.reset();
-        qo::test::drainPostedMessages();
-        properties.closeFiles();
-        root.deleteRecursively();
-    }
-
-    DesktopPlayerComponent::Impl& controller() { return player->getController(); }
-
-    void paintWindow()
-    {
-        juce::Graphics g (image);
-        player->paintEntireComponent (g, true);
-    }
-
-    juce::File root = juce::File::createTempFile ("settings-windows-bench");
-    juce::File productFolder = root.getChildFile ("QO Studio");
-    juce::ApplicationProperties properties;
-    DesktopDiagnosticsService diagnostics{DesktopDiagnosticsEnvironment{productFolder, {}}};
-    qo::runtime::PerformanceStatusProvider statusProvider;
-    std::unique_ptr<DesktopPlayerComponent> player;
-    juce::Image image{juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType()};
 };
 } // namespace
 

@@ -44,10 +44,20 @@ namespace
     constexpr const char* exportWriteMessage = "Could not write the render file.";
     constexpr const char* exportCancelledMessage = "The render was cancelled.";
 
-    std::unique_ptr<audio::PadAuditionEngine> makeTimelineEngine (audio::ExternalPluginInsertProcessor* plugins)
+    /** A bounce leaves the output stage out: its clip plays through the master, and so through
+        that stage, again, and must sound there as its sources did. An export keeps it: the file
+        is what the master plays. */
+    enum class RenderedOutput
     {
-        auto engine = std::make_unique<audio::PadAuditionEngine> (
-            audio::PadAuditionEngineOptions{timelineEngineMode, timelineEngineVoices});
+        asTheMasterSumsIt,
+        asTheMasterPlaysIt
+    };
+
+    std::unique_ptr<audio::PadAuditionEngine> makeTimelineEngine (audio::ExternalPluginInsertProcessor* plugins,
+                                                                  RenderedOutput output)
+    {
+        auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
+            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt});
         engine->setExternalPluginProcessor (plugins);
         return engine;
     }
@@ -134,7 +144,7 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = makeTimelineEngine (liveEngine.getExternalPluginProcessor());
+        auto engine = makeTimelineEngine (liveEngine.getExternalPluginProcessor(), RenderedOutput::asTheMasterSumsIt);
 
         if (! engine->restoreSequencerState (liveEngine.serializeSequencerState()))
         {
@@ -230,7 +240,7 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = makeTimelineEngine (request.externalPluginProcessor);
+        auto engine = makeTimelineEngine (request.externalPluginProcessor, RenderedOutput::asTheMasterPlaysIt);
 
         if (! engine->restoreSequencerState (request.sequencerState))
         {

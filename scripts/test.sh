@@ -18,6 +18,7 @@ cd "$QO_ROOT/build/debug"
 # window through X and record a real JACK server on a machine other builds share, and a few of
 # them still fail now and then (their first failures stay in the output; see the README). Five
 # minutes ends a hung test rather than the whole run; the musician's journeys, which follow a whole
-# session, have fifteen (tests/CMakeLists.txt).
+# session, and the real application's tests, which drive the whole program, have fifteen
+# (tests/CMakeLists.txt).
 # CTest runs at most eight tests that start a JACK server at once (tests/CMakeLists.txt).
 qo_xvfb_run ctest --output-on-failure --timeout 300 --repeat until-pass:2 --parallel "${QO_JOBS:-$(nproc)}" "$@"

@@ -339,6 +339,15 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
     return shared.entries.back();
 }
 
+bool JackClients::clientsRunOrClose()
+{
+    auto& shared = registry();
+    const std::scoped_lock lock (shared.mutex);
+    return shared.closesRunning > 0 ||
+           std::any_of (shared.entries.begin(), shared.entries.end(),
+                        [] (const auto& entry) { return entry->state.load() == Entry::State::open; });
+}
+
 int JackClients::activate (Entry& entry)
 {
     // An open elsewhere may free the client of a server that went: not while it is activated.

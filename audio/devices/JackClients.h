@@ -103,6 +103,12 @@ public:
         its thread (libjack's globals go with the process). True when none runs. */
     static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
 
+    /** Whether a client of ours is open and was told of no loss, or a close of a lost server's
+        client still runs: an open that failed then says nothing of the server (it was refused
+        here, or libjack's request met a loaded server), since a lost server tells every client
+        of ours. Any thread. */
+    static bool clientsRunOrClose();
+
     /** libjack may still be called for the client: neither closed nor dead. */
     static bool usable (const Entry& entry) noexcept { return entry.state.load() == Entry::State::open; }
 

@@ -61,7 +61,10 @@ JackServerWatch::Answer JackServerWatch::probe()
     const auto scanning = JackClients::open (probeClientName);
 
     if (scanning == nullptr)
+    {
+        answer.inconclusive = JackClients::clientsRunOrClose();
         return answer;
+    }
 
     answer.serverRunning = true;
     answer.inputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
@@ -83,8 +86,8 @@ void JackServerWatch::run()
     {
         // With a server there, probes run only when asked; without one, every interval too
         // while a device type listens, so a server started later is found.
-        if (! wake.wait_for (lock, idleProbeInterval, [this] { return probeAsked; }) &&
-            (current.serverRunning || ! anyListener.load()))
+        if (! wake.wait_for (lock, retrying ? retryInterval : idleProbeInterval, [this] { return probeAsked; }) &&
+            ! retrying && (current.serverRunning || ! anyListener.load()))
             continue;
 
         probeAsked = false;
@@ -99,6 +102,21 @@ void JackServerWatch::run()
         lock.lock();
         probing = false;
 
+        if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
+        {
+            if (! retrying)
+                juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client while ours run there; "
+                                          "the last answer stands until a probe gets through");
+
+            // Whoever waits for an answer gets the last one at once.
+            retrying = true;
+            ++current.generation;
+            answered.notify_all();
+            continue;
+        }
+
+        retrying = false;
+        inconclusiveInARow = 0;
         const auto changed = ! answer.sameDevicesAs (current);
         answer.generation = current.generation + 1;
         current = std::move (answer);

@@ -26,7 +26,10 @@
 
     A probe opens a client of its own name ("QO Studio probe": never the
     device's "QO Studio", which JACK would rename had the probe taken it),
-    lists the other clients' audio and MIDI ports and closes it. While no server answered the last probe, the watch
+    lists the other clients' audio and MIDI ports and closes it. A probe whose open fails while
+    a client of ours still runs there learns nothing (a loaded server may refuse one request,
+    and an open waits for the close of a lost server's client): the last answer stands and
+    the probe is tried again shortly. While no server answered the last probe, the watch
     probes again every `idleProbeInterval`, so a server started later is
     found without anyone asking (while a device type listens: the program's
     lives as long as it does). A server lost (a client of ours was told so)
@@ -64,6 +67,11 @@ public:
         /** The server's rate and block size; 0 without a server. */
         double sampleRate = 0.0;
         int bufferSize = 0;
+        /** The probe could not open its client while a client of ours runs on the server or a
+            lost server's client is still being closed: it learnt nothing, the last answer
+            stands and the probe is tried again after `retryInterval`, up to `inconclusiveLimit`
+            times in a row. A server that goes tells our clients, which says so (`serverLost`). */
+        bool inconclusive = false;
 
         bool sameDevicesAs (const Answer& other) const
         {
@@ -76,6 +84,10 @@ public:
 
     static constexpr std::chrono::milliseconds firstAnswerBound{2000};
     static constexpr std::chrono::milliseconds idleProbeInterval{2000};
+    static constexpr std::chrono::milliseconds retryInterval{500};
+    /** Inconclusive probes in a row after which the failed open is taken as it is (no server):
+        a client of ours that libjack never told of a loss is not waited for past that. */
+    static constexpr int inconclusiveLimit = 4;
 
     static JackServerWatch& instance();
 
@@ -129,6 +141,9 @@ private:
     std::condition_variable answered;
     Answer current;
     bool probeAsked = false;
+    /** The last probe was inconclusive: the next one runs after `retryInterval` unasked. */
+    bool retrying = false;
+    int inconclusiveInARow = 0;
     bool probing = false;
     bool stopped = false;
     std::uint64_t askedGeneration = 0;

@@ -4,6 +4,7 @@
 #include "audio/mixer/EngineMixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qo::audio
 {
@@ -25,6 +26,39 @@ namespace
             return std::nullopt;
 
         return std::min (start, callbackStartSeconds);
+    }
+
+    /** The block as the master summed it, for an engine that leaves the output stage out: a
+        sample that is not finite still leaves as 0, so no file or later mix receives one. Its
+        peaks as the output stage reports them. */
+    OutputStagePeaks keepUnfinishedOutput (float* const* channels, int channelCount, int numSamples) noexcept
+    {
+        OutputStagePeaks peaks;
+
+        for (int channel = 0; channel < channelCount; ++channel)
+        {
+            auto* samples = channels[channel];
+
+            if (samples == nullptr)
+                continue;
+
+            auto peak = 0.0f;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+
+                peak = std::max (peak, std::abs (samples[i]));
+            }
+
+            if (channel == 0)
+                peaks.left = peaks.right = peak;
+            else if (channel == 1)
+                peaks.right = peak;
+        }
+
+        return peaks;
     }
 
     int resolveVoicePoolSize (const PadAuditionEngineOptions& options) noexcept
@@ -508,6 +542,9 @@ OutputStagePeaks PadAuditionEngine::applyOutputStage (juce::AudioBuffer<float>& 
 {
     if (output.getNumChannels() <= 0 || numSamples <= 0)
         return {};
+
+    if (! options.finishOutput)
+        return keepUnfinishedOutput (output.getArrayOfWritePointers(), output.getNumChannels(), numSamples);
 
     return qo::audio::applyOutputStage (output.getArrayOfWritePointers(), output.getNumChannels(), numSamples,
                                         dcBlockers);

@@ -106,6 +106,11 @@ struct PadAuditionEngineOptions
     int mode = 1;
     /** Size of the pad voice pool; 0 selects 256 in mode 1 and 64 otherwise; else clamped to 1..512. */
     std::uint64_t maxVoices = 0;
+    /** True: every block leaves through the output stage (DC blocker, x 0.9, soft limiter), as
+        the speakers and a song export hear it. False: the block leaves as the master summed it,
+        only samples that are not finite made 0, for a bounce whose audio plays through the
+        master, and so through that stage, again. */
+    bool finishOutput = true;
 };
 
 class PadAuditionEngine : public juce::AudioIODeviceCallback, public sequencer::SequencerPatternEngine::Listener

@@ -4,6 +4,7 @@
 #include "audio/devices/JackServerWatch.h"
 
 #include "desktop/app/DesktopSignalHandling.h"
+#include "desktop/app/DrawnTextCheckHook.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/MessageThreadStallHook.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
@@ -71,6 +72,7 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
 
     diagnostics.start ({applicationName, applicationVersion, buildVersion, commandLine});
     stallHook = std::make_unique<qo::desktop::MessageThreadStallHook>();
+    drawnTextHook = std::make_unique<qo::desktop::DrawnTextCheckHook>();
 
     qo::desktop::DesktopSettingsStore::configure (applicationProperties,
                                                   qo::desktop::DesktopDiagnosticsService::defaultProductFolder());
@@ -104,6 +106,7 @@ void QOStudioDesktopApplication::shutdown()
         qo::desktop::DesktopSettingsStore::saveIfNeeded (applicationProperties);
 
     stallHook.reset();
+    drawnTextHook.reset();
     diagnostics.shutdown();
     signalHandling.reset();
 }

@@ -10,6 +10,7 @@
 namespace qo::desktop
 {
 class DesktopSignalHandling;
+class DrawnTextCheckHook;
 class MainWindow;
 class MessageThreadStallHook;
 } // namespace qo::desktop
@@ -77,5 +78,6 @@ private:
     std::unique_ptr<qo::desktop::DesktopUpdater> updater;
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
     std::unique_ptr<qo::desktop::MessageThreadStallHook> stallHook;
+    std::unique_ptr<qo::desktop::DrawnTextCheckHook> drawnTextHook;
     bool desktopStarted = false;
 };

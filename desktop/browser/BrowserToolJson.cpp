@@ -19,30 +19,47 @@ namespace
         return array;
     }
 
-    juce::String rowType (const BrowserEntry& row)
+    const juce::String& rowType (const BrowserEntry& row)
     {
+        static const juce::String instrument ("instrument"), parent ("parent"), folder ("folder"), audio ("audio");
+
         if (row.isInstrument)
-            return "instrument";
+            return instrument;
 
         if (row.isParent)
-            return "parent";
+            return parent;
 
-        return row.isFolder ? "folder" : "audio";
+        return row.isFolder ? folder : audio;
+    }
+
+    /** A row's keys, made once: a folder of thousands of files answers thousands of rows, and
+        each name made from its text is a look-up in JUCE's shared, locked pool of names. */
+    struct RowKeys
+    {
+        const juce::Identifier index{"index"}, type{"type"}, name{"name"}, path{"path"}, selected{"selected"},
+            tags{"tags"}, plugin{"plugin"};
+    };
+
+    const RowKeys& rowKeys()
+    {
+        static const RowKeys keys;
+        return keys;
     }
 } // namespace
 
 juce::var browserRowToJson (const BrowserEntry& row, int index, bool selected, const juce::StringArray& tags)
 {
+    const auto& keys = rowKeys();
     auto* object = new juce::DynamicObject();
-    object->setProperty ("index", index);
-    object->setProperty ("type", rowType (row));
-    object->setProperty ("name", browserEntryDisplayName (row));
-    object->setProperty ("path",
+    object->setProperty (keys.index, index);
+    object->setProperty (keys.type, rowType (row));
+    object->setProperty (keys.name, browserEntryDisplayName (row));
+    object->setProperty (keys.path,
                          row.isInstrument ? juce::String (row.plugin.fileOrIdentifier) : row.file.getFullPathName());
-    object->setProperty ("selected", selected);
-    object->setProperty ("tags",
+    object->setProperty (keys.selected, selected);
+    object->setProperty (keys.tags,
                          ! row.isInstrument && ! row.isParent && ! row.isFolder ? textArray (tags) : textArray ({}));
-    object->setProperty ("plugin", row.isInstrument ? browserPluginDescriptionToJson (row.plugin) : juce::var());
+    object->setProperty (keys.plugin, row.isInstrument ? browserPluginDescriptionToJson (row.plugin) : juce::var());
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/chrome/DesktopHeader.h"
 
 #include "desktop/chrome/DesktopHeaderLayout.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -59,7 +60,7 @@ void DesktopHeaderTitleComponent::paint (juce::Graphics& g)
         g.reduceClipRegion (rectangle);
         g.setColour (theme.getColour (ui::ThemeColourRole::headerTitleText));
         g.setFont (titleFont.withHorizontalScale (1.06f));
-        g.drawText (titleText, rectangle, juce::Justification::centredLeft, false);
+        ui::drawTextLine (g, titleText, rectangle, juce::Justification::centredLeft, false);
     };
 
     if (versionText.isNotEmpty())

@@ -1,6 +1,7 @@
 #include "desktop/chrome/DesktopHeaderInlineValueStepper.h"
 
 #include "desktop/chrome/DesktopHeaderLayout.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.toNearestInt());
         g.setFont (font.withHorizontalScale (1.06f));
-        g.drawText (text, area, juce::Justification::centred, false);
+        ui::drawTextLine (g, text, area, juce::Justification::centred, false);
     }
 } // namespace
 

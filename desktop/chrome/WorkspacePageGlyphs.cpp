@@ -1,5 +1,6 @@
 #include "desktop/chrome/WorkspacePageGlyphs.h"
 
+#include "ui/text/FittedText.h"
 #include "ui/text/UiFont.h"
 
 #include <algorithm>
@@ -234,8 +235,9 @@ void paintWorkspaceTile (juce::Graphics& g, const ui::ThemeSettings& theme, juce
     g.reduceClipRegion (labelArea);
     g.setColour (theme.getColour (lit ? ui::ThemeColourRole::navigationSelectedText
                                       : ui::ThemeColourRole::navigationInactiveText));
-    g.setFont (ui::makeUiFont (look.fontHeight, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (label, labelArea, juce::Justification::centred, false);
+    // A narrow tile shrinks a long name ("METRONOME") rather than cutting it.
+    ui::drawFittedLine (g, label, labelArea, ui::makeUiFont (look.fontHeight, juce::Font::bold), 0.76f,
+                        juce::Justification::centred);
 }
 
 } // namespace qo::desktop

@@ -1,10 +1,14 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
-#include "desktop/keyboard/DesktopShortcuts.h"
-#include "desktop/timeline/DesktopTimelineCommands.h"
 
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
+#include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineMenuCommands.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 
 namespace qo::desktop
 {
@@ -97,12 +101,12 @@ void DesktopPlayerComponent::requestApplicationQuit()
 
 void DesktopPlayerComponent::undo()
 {
-    impl->undo();
+    impl->getUndoSteps().undo();
 }
 
 void DesktopPlayerComponent::redo()
 {
-    impl->redo();
+    impl->getUndoSteps().redo();
 }
 
 bool DesktopPlayerComponent::canUndo() const
@@ -122,7 +126,7 @@ bool DesktopPlayerComponent::canRunProjectCommands() const
 
 void DesktopPlayerComponent::showUndoHistory()
 {
-    impl->showUndoHistory();
+    impl->getUndoSteps().showUndoHistory();
 }
 
 void DesktopPlayerComponent::showWorkspacePage (int pageIndex)
@@ -142,7 +146,7 @@ void DesktopPlayerComponent::toggleWorkspace()
 
 void DesktopPlayerComponent::toggleMidiMonitor()
 {
-    impl->toggleMidiMonitor();
+    impl->getMidiMonitor().toggleMidiMonitor();
 }
 
 void DesktopPlayerComponent::resized()

@@ -1,14 +1,21 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
-#include "desktop/undo/DesktopHistoryMarkerUndoAction.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 
 namespace qo::desktop
 {
@@ -24,7 +31,7 @@ void DesktopPlayerComponent::Impl::padTrackChanged (runtime::ProjectSession&, do
 {
     engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad);
     requestAudioEngineSync();
-    padUndoRecorder->recordPadTrackUndo (pad);
+    undoSteps->recordPadTrackUndo (pad);
 }
 
 void DesktopPlayerComponent::Impl::playbackTargetChanged (runtime::ProjectSession&)
@@ -60,8 +67,8 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
     }
 
     refreshWorkspaces();
-    rebuildPadBaselines();
-    resetSequencerUndoBaseline();
+    undoSteps->rebuildPadBaselines();
+    undoSteps->resetSequencerUndoBaseline();
     engineSync.rebuildAllPadPlaybackSources();
     // Armed tracks of the new project need their device inputs (or none any more).
     audioDevices->updateTimelineHardwareInputs();
@@ -77,8 +84,7 @@ void DesktopPlayerComponent::Impl::projectChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::sequencerStateChanged (runtime::ProjectSession&)
 {
     // Pages edit patterns and sequences without a bracket; the change becomes a named step here.
-    if (sequencerUndoBaseline != nullptr)
-        sequencerUndoBaseline->captureSequencerChange();
+    undoSteps->captureSequencerChange();
     publishTimelineAudioClipsToAuditionEngine();
     lowerWorkspaceHost.repaint();
 }
@@ -92,7 +98,7 @@ void DesktopPlayerComponent::Impl::mixerChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 {
     // Mix edits record their own steps; the pad baselines only follow them.
-    rebuildPadBaselines();
+    undoSteps->rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }
@@ -100,7 +106,7 @@ void DesktopPlayerComponent::Impl::mixStateChanged (runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::insertParameterChanged (runtime::ProjectSession&, runtime::MixerInsertTarget,
                                                            const std::string&, int)
 {
-    rebuildPadBaselines();
+    undoSteps->rebuildPadBaselines();
     refreshWorkspaces();
     requestAudioEngineSync();
 }
@@ -219,67 +225,32 @@ void DesktopPlayerComponent::Impl::wireTransportFooter (DesktopTransportFooter& 
     footer.setTransportCallbacks ([this] { return transportRecording->handleStopButton(); },
                                   [this] { return transportRecording->togglePlayback(); },
                                   [this] { return transportRecording->handleRecordButton(); });
+    // LOOP changes what the ruler draws and where the song wraps: the song's views repaint.
+    footer.setLoopChangedCallback (
+        [this]
+        {
+            if (timelineWorkspace != nullptr)
+                timelineWorkspace->repaint();
+        });
 }
 
 //==============================================================================
-// The controller's side of the undo history: the menu's Undo and Redo, history markers, the
-// history modal and the refresh after a step was undone or redone.
+// What an undo, a redo or a history jump refreshes beyond the baselines (desktop/undo/
+// DesktopUndoSteps.h refreshes those first).
 
-void DesktopPlayerComponent::Impl::wireUndoHistory()
+void DesktopPlayerComponent::Impl::refreshViewsAfterUndoRedo()
 {
-    undoHistory.onChanged = [this]
-    {
-        if (undoHistoryModal.isVisible())
-            undoHistoryModal.setSteps (undoHistory.getUndoStepNamesNewestFirst());
-
-        notifyCommandStateChanged();
-    };
-}
-
-bool DesktopPlayerComponent::Impl::undo()
-{
-    if (undoHistory.undo())
-        refreshAfterUndoRedo();
-
-    return true;
-}
-
-bool DesktopPlayerComponent::Impl::redo()
-{
-    if (undoHistory.redo())
-        refreshAfterUndoRedo();
-
-    return true;
-}
-
-void DesktopPlayerComponent::Impl::addHistoryMarker (const juce::String& name)
-{
-    if (name.isNotEmpty())
-        undoHistory.perform (std::make_unique<DesktopHistoryMarkerUndoAction>(), name, true);
-}
-
-void DesktopPlayerComponent::Impl::goToHistoryStep (int index)
-{
-    if (undoHistory.undoToStep (index))
-        refreshAfterUndoRedo();
-}
-
-void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
-{
-    // The session's announcements already brought the engine in line; the views repaint.
-    rebuildPadBaselines();
-    resetSequencerUndoBaseline();
     lowerWorkspaceHost.repaint();
-    refreshTimelineAfterUndoRedo();
-    refreshMidiClipEditorAfterUndoRedo();
-    refreshEffectEditorsAfterUndoRedo();
-    repaint();
-}
 
-void DesktopPlayerComponent::Impl::showUndoHistory()
-{
-    undoHistoryModal.setBounds (getLocalBounds());
-    undoHistoryModal.showSteps (undoHistory.getUndoStepNamesNewestFirst());
+    if (auto* page = findTimelineWorkspace())
+        page->getTrackArea().repaint();
+
+    midiClipEditor->refreshAfterUndoRedo();
+
+    if (insertEffectEditorModal != nullptr)
+        insertEffectEditorModal->refreshWindowsFromSession();
+
+    repaint();
 }
 
 //==============================================================================
@@ -299,7 +270,7 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
     host.showProblem = [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
     { showProblemOverlay (title, heading, message); };
     host.rebuildAssetRoots = [this] { rebuildAudioAssetRoots(); };
-    host.capturePluginStates = [this] { capturePluginStatesIntoProject(); };
+    host.capturePluginStates = [this] { editTransactions.writeLiveStateIntoProject(); };
     host.resetHeldState = [this]
     {
         padAudition->resetHeldState();
@@ -307,8 +278,8 @@ void DesktopPlayerComponent::Impl::createProjectFlows()
     };
     host.rebuildUndoBaselines = [this]
     {
-        rebuildPadBaselines();
-        resetSequencerUndoBaseline();
+        undoSteps->rebuildPadBaselines();
+        undoSteps->resetSequencerUndoBaseline();
     };
     host.updateProjectTitle = [this] { updateProjectTitle(); };
     host.refreshViews = [this]

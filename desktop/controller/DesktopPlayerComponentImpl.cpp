@@ -1,34 +1,56 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "audio/devices/JackAudioDeviceType.h"
+#include "audio/devices/RecordingInputSources.h"
+#include "audio/devices/SystemAudioCapture.h"
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopRenderSetup.h"
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/controller/DesktopTimelineListen.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
+#include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/mixer/DesktopInsertFlows.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/render/SongRenderFlow.h"
 #include "desktop/render/TimelineBounces.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
 #include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/settings/DesktopSettingTools.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/DesktopSettingsStore.h"
+#include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/stems/StemSeparations.h"
+#include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "domain/ProjectFactory.h"
 #include "runtime/SessionJobPool.h"
+#include "ui/layout/UiLayout.h"
 
 namespace qo::desktop
 {
@@ -57,6 +79,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     , editTransactions (session, engine, undoHistory, snapshotRegistry)
     , midiHandOver (alive)
     , workspaceWindow (std::make_unique<DesktopWorkspaceWindowFlow> (makeWorkspaceWindowContext()))
+    , midiMonitor (std::make_unique<DesktopMidiMonitorSwitch> (DesktopMidiMonitorSwitch::Context{
+          [this] { return findModeBar(); },
+          [this] { return dynamic_cast<DesktopMidiFooterMonitor*> (midiFooterMonitor.get()); }, [this] { resized(); }}))
     , lowerWorkspaceHost (theme, session)
     , undoHistoryModal (theme)
     , projectDecisionOverlay (theme)
@@ -73,7 +98,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
         deviceCoordinator, theme, *this, renderInProgress, [this] { return static_cast<int> (currentLowerPage()); }});
     createSettingChanges();
     connectPluginHost();
-    wireUndoHistory();
+    undoSteps = std::make_unique<DesktopUndoSteps> (
+        DesktopUndoSteps::Context{session, engine, undoHistory, undoHistoryModal, editTransactions, snapshotRegistry,
+                                  [this] { return getLocalBounds(); }, [this] { refreshViewsAfterUndoRedo(); },
+                                  [this] { notifyCommandStateChanged(); }});
 
     theme.addListener (this);
     session.addListener (this);
@@ -101,7 +129,6 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
         { syncAudioEngineNow (refreshPlugins, prepareInstruments); },
         [this] { transportRecording->updateMetronomeForTransport(); }, [this] { return nowMilliseconds(); }});
     createPadAudition();
-    createMidiNoteRouter();
     connectEngine();
     syncAudioEngineNow (false, true);
     publishTimelineAudioClipsToAuditionEngine();
@@ -109,6 +136,7 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     addChildrenInOrder();
     createProjectFlows();
     createTransport();
+    createMidiInputRouting();
     connectEffectEditors();
     createHeader();
     createTimelineWorkspace();
@@ -117,12 +145,11 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
 
     editTransactions.currentPage = [this] { return currentLowerPage(); };
     editTransactions.currentEventVerb = [this] { return padAudition->getSequencerEditVerb(); };
-    padUndoRecorder = std::make_unique<PadUndoRecorder> (session, undoHistory, editTransactions, snapshotRegistry);
-    sequencerUndoBaseline = std::make_unique<SequencerUndoBaseline> (session, engine, undoHistory, editTransactions);
+    undoSteps->createBaselines();
     editTransactions.onEditCommitted = [this]
     {
-        rebuildPadBaselines();
-        resetSequencerUndoBaseline();
+        undoSteps->rebuildPadBaselines();
+        undoSteps->resetSequencerUndoBaseline();
     };
     installWorkspacePages (lowerWorkspaceHost);
     wireLowerWorkspaceHost (lowerWorkspaceHost, dropdownOverlay);
@@ -133,11 +160,10 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     createMidiMappedControl();
     pluginScanFlow->connectSettingsModal();
     createInsertAndInstrumentFlows();
-    undoHistoryModal.onGoToStep = [this] (int index) { goToHistoryStep (index); };
     mcpServerSwitch =
         std::make_unique<DesktopMcpServerSwitch> (applicationProperties, mcpModal, [this] { return getLocalBounds(); });
     midiHandOver.onMessage = [this] (const DesktopMidiInputHandOver::Message& message)
-    { deliverMidiMessage (message); };
+    { midiInputRouting->deliver (message); };
 
     installShortcuts();
     createFloatingWindows();
@@ -403,7 +429,7 @@ bool DesktopPlayerComponent::Impl::showWorkspacePage (Page page)
         bar->setActivePage (page, false);
 
     // What changed while another page showed is no step of the page shown now.
-    resetSequencerUndoBaseline();
+    undoSteps->resetSequencerUndoBaseline();
     workspaceWindow->noteEmbeddedPageChosen (page);
     diagnosticsFlows->publishDiagnosticsSnapshot();
     return true;

@@ -1,21 +1,31 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "desktop/chrome/DesktopTempoSignatureChanges.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopRenderSetup.h"
+#include "desktop/controller/DesktopTimelineCommandTarget.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/metronome/DesktopMetronomeWindowFlow.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
+#include "desktop/stems/StemSeparations.h"
+#include "desktop/stems/StemServiceKeyFlow.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "desktop/workspace/PadAutomationParameters.h"
 #include "project/ProjectFolders.h"
+#include "ui/layout/UiLayout.h"
 #include "ui/pads/BrowserAudioFileDrag.h"
 
 namespace qo::desktop
@@ -36,8 +46,8 @@ void DesktopPlayerComponent::Impl::paint (juce::Graphics& g)
 
 void DesktopPlayerComponent::Impl::resized()
 {
-    const auto layout = computeDesktopPlayerLayout (getLocalBounds(), splitRatio,
-                                                    workspaceWindow->isLowerWorkspaceHidden(), isMidiMonitorShown());
+    const auto layout = computeDesktopPlayerLayout (
+        getLocalBounds(), splitRatio, workspaceWindow->isLowerWorkspaceHidden(), midiMonitor->isMidiMonitorShown());
     const auto& window = layout.window;
 
     if (header != nullptr)
@@ -69,7 +79,8 @@ void DesktopPlayerComponent::Impl::resized()
     lowerWorkspaceHost.setBounds (window.lowerPaneArea);
     lowerWorkspaceHost.setPlaceholderBounds (layout.hostContentArea);
     // An open MIDI clip editor takes the lower pane in the host's place.
-    const auto editorShown = placeMidiClipEditor (window.lowerPaneArea, layout.lowerPaneVisible);
+    const auto editorShown = midiClipEditor != nullptr &&
+                             midiClipEditor->placeMidiClipEditor (window.lowerPaneArea, layout.lowerPaneVisible);
     lowerWorkspaceHost.setVisible (layout.lowerPaneVisible && ! editorShown);
     lowerWorkspaceHost.repaint();
 
@@ -90,7 +101,7 @@ void DesktopPlayerComponent::Impl::resized()
     if (settingsModalFlow != nullptr)
         settingsModalFlow->placeIn (getLocalBounds());
 
-    keepFloatingWindowInside();
+    floatingWindows->keepInside();
 
     if (keyboardWindow != nullptr)
         keyboardWindow->keepInside();
@@ -177,7 +188,7 @@ void DesktopPlayerComponent::Impl::createModeBar()
             if (metronomeWindow != nullptr)
                 metronomeWindow->show (on);
         },
-        [this] { showUndoHistory(); }, [this] (bool on) { handleMidiToggle (on); });
+        [this] { undoSteps->showUndoHistory(); }, [this] (bool on) { midiMonitor->handleMidiToggle (on); });
     bar->setMenuOverlay (&dropdownOverlay);
     bar->setPageAvailability ([this] (Page page) { return canShowWorkspacePage (page); });
     bar->setActivePage (currentLowerPage(), false);
@@ -239,53 +250,10 @@ void DesktopPlayerComponent::Impl::updateProjectTitle()
 }
 
 //==============================================================================
-void DesktopPlayerComponent::Impl::addFloatingWindow (juce::Component& window, juce::Point<int> firstSize)
-{
-    floatingWindows->add (window, firstSize);
-}
-
-void DesktopPlayerComponent::Impl::removeFloatingWindow (juce::Component& window)
-{
-    floatingWindows->remove (window);
-}
-
-void DesktopPlayerComponent::Impl::keepFloatingWindowInside()
-{
-    floatingWindows->keepInside();
-}
-
-//==============================================================================
 DesktopRenderSetup DesktopPlayerComponent::Impl::buildRenderSetup() const
 {
     return qo::desktop::buildRenderSetup (session.getProject(), engine.getArrangement(), engine.isSongLoopEnabled(),
                                           project::projectLibraryDirectory());
-}
-
-void DesktopPlayerComponent::Impl::updatePadStemSeparationStatus (const domain::PadTrackId& pad, int state,
-                                                                  const juce::String& text)
-{
-    std::vector<DesktopLowerWorkspaceHost*> hosts{&lowerWorkspaceHost};
-
-    if (auto* detached = workspaceWindow->getDetachedWorkspaceWindow())
-    {
-        hosts.push_back (&detached->getContent().getTopHost());
-        hosts.push_back (&detached->getContent().getBottomHost());
-    }
-
-    for (auto* host : hosts)
-        if (auto* padsPage = dynamic_cast<DesktopPadsPage*> (host->getPage (Page::pads)))
-            padsPage->getPads().showStemSeparationStatus (pad, state, text);
-}
-
-bool DesktopPlayerComponent::Impl::isAutomatablePadParameter (const juce::String& parameterId)
-{
-    return qo::desktop::isAutomatablePadParameter (parameterId.toStdString());
-}
-
-//==============================================================================
-DesktopExternalAudioDrag DesktopPlayerComponent::Impl::prepareExternalAudioDrag (const juce::var& description)
-{
-    return dragExports->prepare (description);
 }
 
 bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
@@ -299,7 +267,7 @@ bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
     }
 
     // Song audio clips, song bounces and pads leave the window as rendered WAV files.
-    const auto drag = prepareExternalAudioDrag (details.description);
+    const auto drag = dragExports->prepare (details.description);
 
     if (! drag.succeeded)
         return false;
@@ -317,10 +285,11 @@ void DesktopPlayerComponent::Impl::createFloatingWindows()
 {
     const auto modeBarInUse = [this] { return findModeBar(); };
     keyboardWindow = std::make_unique<DesktopKeyboardWindowFlow> (DesktopKeyboardWindowFlow::Context{
-        theme, *this, modeBarInUse, [this] { return lowerWorkspaceHostInUse().findPadsPageOnScreen(); },
-        [this] { return armedTrackUsesInternalKeyboard(); },
+        theme, *this, modeBarInUse,
+        [this] { return workspaceWindow->lowerWorkspaceHostInUse().findPadsPageOnScreen(); },
+        [this] { return midiInputRouting->armedTrackUsesInternalKeyboard(); },
         [this] (int note, unsigned int keyIndex, bool isDown, std::optional<double> played)
-        { midiNoteRouter->handleComputerKeyboardNote (note, keyIndex, isDown, played); },
+        { midiInputRouting->handleComputerKeyboardNote (note, keyIndex, isDown, played); },
         services.keyboardKeyState});
     toggleKeyboardWindow = [this] { keyboardWindow->setShown (! keyboardWindow->isShown()); };
 
@@ -332,11 +301,11 @@ void DesktopPlayerComponent::Impl::createFloatingWindows()
 //==============================================================================
 void DesktopPlayerComponent::Impl::installShortcuts()
 {
-    timelineCommands = std::make_unique<DesktopTimelineCommands> (
-        DesktopTimelineCommands::Context{session, engine, [this] { return findTimelineCommands(); },
-                                         [this] (const juce::String& name) { beginProjectEdit (name); },
-                                         [this] (const juce::String& name) { commitProjectEdit (name); },
-                                         [this] { cancelProjectEdit(); }, [this] { notifyCommandStateChanged(); }});
+    timelineCommands = std::make_unique<DesktopTimelineCommands> (DesktopTimelineCommands::Context{
+        session, engine, [this] { return findTimelineCommands(); },
+        [this] (const juce::String& name) { editTransactions.beginProjectEdit (name); },
+        [this] (const juce::String& name) { editTransactions.commitProjectEdit (name); },
+        [this] { editTransactions.cancelProjectEdit(); }, [this] { notifyCommandStateChanged(); }});
 
     DesktopShortcuts::Context context{applicationProperties,
                                       *timelineCommands,
@@ -354,8 +323,8 @@ void DesktopPlayerComponent::Impl::installShortcuts()
                                       {}};
     context.saveProject = [this] { projectFlows->beginSaveProject ({}); };
     context.saveProjectAs = [this] { projectFlows->beginSaveProjectAs ({}); };
-    context.undo = [this] { return undo(); };
-    context.redo = [this] { return redo(); };
+    context.undo = [this] { return undoSteps->undo(); };
+    context.redo = [this] { return undoSteps->redo(); };
     context.openSettings = [this]
     {
         if (openSettingsModal == nullptr)

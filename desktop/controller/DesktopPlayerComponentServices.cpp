@@ -1,25 +1,34 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "audio/devices/SystemAudioCapture.h"
 #include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/controller/DesktopFileChoosers.h"
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
+#include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/mcp/McpToolArguments.h"
 #include "desktop/mcp/MidiInstrumentIoJson.h"
+#include "desktop/metronome/MetronomeToolAnswers.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/render/RenderDialogInstall.h"
 #include "desktop/render/SongRenderFlow.h"
 #include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/settings/DesktopSettingTools.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/SettingChangeStepNames.h"
 #include "desktop/settings/SettingsModal.h"
 #include "desktop/stems/StemSeparations.h"
+#include "desktop/stems/StemServiceKeyFlow.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/tooldispatch/TimelineToolDispatcher.h"
+#include "desktop/undo/DesktopUndoSteps.h"
+#include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "mcp/ToolArguments.h"
 #include "project/ProjectFolders.h"
 #include "runtime/stems/LalalAiStemSeparationService.h"
@@ -116,7 +125,7 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.transportPanic = [this] { session.hardStopTransport (&engine); };
 
     hooks.loadProject = [this] (const juce::File& file, bool allowDiscardUnsaved)
-    { return loadProjectForTool (file, allowDiscardUnsaved); };
+    { return projectFlows->loadProjectForTool (file, allowDiscardUnsaved); };
     hooks.runBrowserTool = [this] (const juce::String& command, const juce::var& arguments)
     { return runBrowserToolOn (lowerWorkspaceHost, command, arguments); };
 
@@ -142,11 +151,13 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.revertProjectEdit = [this]
     {
         if (editTransactions.revertProjectEdit())
-            refreshAfterUndoRedo();
+            undoSteps->refreshAfterUndoRedo();
     };
 
-    hooks.getMetronomeState = [this] { return metronomeStateJson(); };
-    hooks.setMetronomeSettings = [this] (const juce::var& arguments) { return setMetronomeForTool (arguments); };
+    const auto metronome = std::make_shared<MetronomeToolAnswers> (
+        *settingChanges, session, [this] { return transportRecording->isMetronomeActiveForTransport(); });
+    hooks.getMetronomeState = [metronome] { return metronome->stateJson(); };
+    hooks.setMetronomeSettings = [metronome] (const juce::var& arguments) { return metronome->apply (arguments); };
 
     hooks.getWorkspaceWindowState = [this] { return workspaceWindow->workspaceWindowStateJson(); };
     hooks.toggleWorkspace = [this]
@@ -205,112 +216,6 @@ DesktopMcpHostHooks DesktopPlayerComponent::Impl::makeMcpHostHooks()
     hooks.cancelAudioMidiExtraction = [dispatcher] { return dispatcher().cancelAudioMidiExtraction(); };
 
     return hooks;
-}
-
-//==============================================================================
-juce::var DesktopPlayerComponent::Impl::loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved)
-{
-    if (file.getFullPathName().isEmpty())
-        return mcp::makeToolErrorResult ("Project path is empty.");
-
-    if (! file.exists())
-        return mcp::makeToolErrorResult ("Project path does not exist.");
-
-    if (session.hasUnsavedChanges() && ! allowDiscardUnsaved)
-        return mcp::makeToolErrorResult (
-            "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
-
-    if (editTransactions.isProjectEditOpen() || undoHistory.isPerformingUndoRedo())
-        return mcp::makeToolErrorResult ("Project load is unavailable while another undo gesture is active.");
-
-    // As a load from the menu: the outcome's handling clears the history on success (the
-    // replaced project is not brought back into the loaded package by an undo) and shows the
-    // problem overlay on failure.
-    const auto outcome = session.loadProject (projectSourceForChosenFile (file), &engine);
-    projectFlows->handleProjectOperationOutcome (outcome);
-
-    if (! outcome.succeeded)
-        return mcp::makeToolErrorResult (outcome.message.empty() ? juce::String ("Project load failed.")
-                                                                 : juce::String::fromUTF8 (outcome.message.c_str()));
-
-    return makeJsonObject ({{"ok", true},
-                            {"message", juce::String::fromUTF8 (outcome.message.c_str())},
-                            {"sourcePath", file.getFullPathName()},
-                            {"projectLocation", session.getProjectLocation().getFullPathName()},
-                            {"projectName", juce::String::fromUTF8 (session.getProjectName().c_str())},
-                            {"modelGeneration", session.getModelGeneration()}});
-}
-
-//==============================================================================
-juce::var DesktopPlayerComponent::Impl::metronomeStateJson() const
-{
-    const auto& settings = settingChanges->getMetronomeSettings();
-    return makeJsonObject ({{"ok", true},
-                            {"division", metronomeDivisionText (settings.division)},
-                            {"type", metronomeTypeText (settings.type)},
-                            {"countIn", metronomeCountInText (settings.countIn)},
-                            {"barAccent", settings.barAccent},
-                            {"quarterAccent", settings.quarterAccent},
-                            {"eighthAccent", settings.eighthAccent},
-                            {"sixteenthAccent", settings.sixteenthAccent},
-                            {"enabledForCurrentTransport", transportRecording->isMetronomeActiveForTransport()},
-                            {"modelGeneration", session.getModelGeneration()}});
-}
-
-namespace
-{
-    /** A choice argument read with its parser; none when absent, the refusal text when its
-        text is not one of the choices. */
-    template <typename Value, typename Parse>
-    juce::String readMetronomeChoice (const juce::var& arguments, const char* name, Parse parse, Value& target,
-                                      const char* refusal)
-    {
-        if (! mcp::hasJsonProperty (arguments, name))
-            return {};
-
-        const auto parsed = parse (arguments[name].toString());
-
-        if (! parsed.has_value())
-            return refusal;
-
-        target = static_cast<Value> (*parsed);
-        return {};
-    }
-} // namespace
-
-juce::var DesktopPlayerComponent::Impl::setMetronomeForTool (const juce::var& arguments)
-{
-    const auto refuse = [this] (const juce::String& error) {
-        return makeJsonObject ({{"ok", false}, {"error", error}, {"modelGeneration", session.getModelGeneration()}});
-    };
-
-    if (arguments.getDynamicObject() == nullptr)
-        return refuse ("Arguments must be an object");
-
-    auto next = settingChanges->getMetronomeSettings();
-
-    // The first refused choice wins, in this order; nothing is applied after one.
-    for (const auto& error : {readMetronomeChoice (arguments, "division", parseMetronomeDivision, next.division,
-                                                   "division must be one of 1/4, 1/8, 1/16"),
-                              readMetronomeChoice (arguments, "type", parseMetronomeType, next.type,
-                                                   "type must be one of REC, PLAY, PLAY + REC, NO METRONOME"),
-                              readMetronomeChoice (arguments, "countIn", parseMetronomeCountIn, next.countIn,
-                                                   "countIn must be one of 4 BEATS, 8 BEATS, NO COUNT IN")})
-        if (error.isNotEmpty())
-            return refuse (error);
-
-    // Levels convert as JSON values do: a numeric text is read, true is 1, anything else 0.
-    for (auto [name, level] :
-         {std::pair{"barAccent", &next.barAccent}, std::pair{"quarterAccent", &next.quarterAccent},
-          std::pair{"eighthAccent", &next.eighthAccent}, std::pair{"sixteenthAccent", &next.sixteenthAccent}})
-        if (mcp::hasJsonProperty (arguments, name))
-            *level = static_cast<float> (static_cast<double> (arguments[name]));
-
-    const auto before = settingChanges->getMetronomeSettings();
-    settingChanges->applyMetronomeSettings (clampMetronomeLevels (next), true, true);
-    settingChanges->recordMetronomeSettingsChange (before, settingChanges->getMetronomeSettings(),
-                                                   metronomeSettingsStepName ({}));
-    return metronomeStateJson();
 }
 
 //==============================================================================
@@ -398,8 +303,21 @@ void DesktopPlayerComponent::Impl::installStemSeparations()
     padStatus.finish = [this, padsPage] (const domain::PadTrackId& pad, std::optional<std::uint64_t> token, int state,
                                          const juce::String& text)
     {
+        // Without an overlay of its own the status goes to the pads pages of every host.
         if (! token.has_value())
-            updatePadStemSeparationStatus (pad, state, text);
+        {
+            std::vector<DesktopLowerWorkspaceHost*> hosts{&lowerWorkspaceHost};
+
+            if (auto* detached = workspaceWindow->getDetachedWorkspaceWindow())
+            {
+                hosts.push_back (&detached->getContent().getTopHost());
+                hosts.push_back (&detached->getContent().getBottomHost());
+            }
+
+            for (auto* host : hosts)
+                if (auto* page = dynamic_cast<DesktopPadsPage*> (host->getPage (Page::pads)))
+                    page->getPads().showStemSeparationStatus (pad, state, text);
+        }
         else if (auto* page = padsPage())
             page->getPads().finishStemSeparationOverlay (pad, *token, state, text);
     };

@@ -1,20 +1,32 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "audio/devices/MidiDevicePorts.h"
+#include "audio/devices/SystemAudioCapture.h"
 #include "desktop/chrome/DesktopTransportFooter.h"
+#include "desktop/controller/DesktopTimelineListen.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/RecordedNotePreviews.h"
 #include "desktop/devices/DesktopAudioDevices.h"
 #include "desktop/midi/DesktopLiveMidiBounce.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/render/DraggedAudioRenders.h"
 #include "desktop/render/TimelineBounces.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
 #include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/settings/DesktopTimelineSettingsLink.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/drags/TimelineBounceSelection.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
+#include "desktop/timeline/recording/TimelineRecordingRecords.h"
 #include "desktop/timeline/rows/TimelineRowBuilder.h"
 #include "desktop/timeline/trackmenus/TimelineTrackMenuItems.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "sequencer/TickRules.h"
+#include "ui/layout/UiLayout.h"
 
 namespace qo::desktop
 {
@@ -31,12 +43,13 @@ namespace qo::desktop
 void DesktopPlayerComponent::Impl::createTimelineWorkspace()
 {
     auto page = std::make_unique<DesktopTimelineWorkspace> (theme, session);
-    page->onBeginSequencerEdit = [this] (const juce::String& stepName) { beginSequencerEdit (stepName); };
-    page->onCommitSequencerEdit = [this] { commitSequencerEdit(); };
+    page->onBeginSequencerEdit = [this] (const juce::String& stepName)
+    { editTransactions.beginSequencerEdit (stepName); };
+    page->onCommitSequencerEdit = [this] { editTransactions.commitSequencerEdit(); };
     page->onAudioImportFailed = [this] (const juce::String& message) { showAudioImportFailed (message); };
-    page->onBeginProjectEdit = [this] (const juce::String& stepName) { beginProjectEdit (stepName); };
-    page->onCommitProjectEdit = [this] { commitProjectEdit(); };
-    page->onCancelProjectEdit = [this] { cancelProjectEdit(); };
+    page->onBeginProjectEdit = [this] (const juce::String& stepName) { editTransactions.beginProjectEdit (stepName); };
+    page->onCommitProjectEdit = [this] { editTransactions.commitProjectEdit(); };
+    page->onCancelProjectEdit = [this] { editTransactions.cancelProjectEdit(); };
     page->onSelectionChanged = [this] { notifyCommandStateChanged(); };
     page->getTrackArea().getAssetRoots = [this] { return assetRoots; };
     // A bend or stretch holds its step across its job.
@@ -48,7 +61,7 @@ void DesktopPlayerComponent::Impl::createTimelineWorkspace()
     page->setDropdownMenuOverlay (&dropdownOverlay);
     wireTimelineTrackMenus (*page);
     wireTimelineDrops (*page);
-    page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { openMidiClipEditor (midiClipId); };
+    page->onOpenMidiClipEditor = [this] (std::uint64_t midiClipId) { midiClipEditor->openMidiClipEditor (midiClipId); };
     wireTimelineListen (*page);
     wireLiveMidiBounce (*page);
     page->getTrackArea().onSeparateStems =
@@ -120,7 +133,7 @@ DesktopTimelineSettingsLink DesktopPlayerComponent::Impl::makeTimelineSettingsLi
         else if (toStandIn != nullptr)
             toStandIn (switches);
     };
-    wireMidiRecording (link);
+    midiInputRouting->wireMidiRecording (link);
     return link;
 }
 
@@ -134,12 +147,6 @@ void DesktopPlayerComponent::Impl::placeTimelineWorkspace (const ui::MainWindowL
         page->layoutTrackArea (window.upperBodyArea - window.upperPaneArea.getPosition(),
                                window.upperLeftColumnArea.getWidth());
     }
-}
-
-void DesktopPlayerComponent::Impl::refreshTimelineAfterUndoRedo()
-{
-    if (auto* page = findTimelineWorkspace())
-        page->getTrackArea().repaint();
 }
 
 void DesktopPlayerComponent::Impl::wireLiveMidiBounce (DesktopTimelineWorkspace& page)
@@ -182,7 +189,7 @@ void DesktopPlayerComponent::Impl::wireTimelineDrops (DesktopTimelineWorkspace& 
     area.onRevertProjectEdit = [this]
     {
         if (editTransactions.revertProjectEdit())
-            refreshAfterUndoRedo();
+            undoSteps->refreshAfterUndoRedo();
     };
     area.isAudioDropAllowed = [] { return true; };
     area.renderPadToTemporaryFile = [this] (const domain::PadTrackId& pad)
@@ -205,8 +212,9 @@ void DesktopPlayerComponent::Impl::createTimelineInputRecorder()
         *transportRecording, systemAudioCapture.get(),
         [this] (TimelineRecordingResult& result)
         { return liveMidiBounce != nullptr && liveMidiBounce->handOverRecordingToLiveMidiBounce (result); },
-        [this] (const juce::String& name) { beginProjectEdit (name); }, [this] { commitProjectEdit(); },
-        [this] { cancelProjectEdit(); }, [this] (const juce::String& message) { showAudioImportFailed (message); },
+        [this] (const juce::String& name) { editTransactions.beginProjectEdit (name); },
+        [this] { editTransactions.commitProjectEdit(); }, [this] { editTransactions.cancelProjectEdit(); },
+        [this] (const juce::String& message) { showAudioImportFailed (message); },
         [this] (const juce::String& title, const juce::String& heading, const juce::String& message)
         { showProblemOverlay (title, heading, message); }});
 }
@@ -234,136 +242,28 @@ void DesktopPlayerComponent::Impl::wireTimelineListen (DesktopTimelineWorkspace&
     }
 
     auto& area = page.getTrackArea();
-    area.onListenRequest = [this] (const TimelineListenRequest& request) { startTimelineListen (request); };
-    area.onListenStop = [this] { stopTimelineListen(); };
+    area.onListenRequest = [this] (const TimelineListenRequest& request) { timelineListen->start (request); };
+    area.onListenStop = [this] { timelineListen->stop(); };
     area.getMidiNotePreviews = [this]
     {
         std::vector<TimelineHeldNote> held;
 
-        for (const auto& preview : getMidiNotePreviews())
+        for (const auto& preview : midiInputRouting->getMidiNotePreviews())
             held.push_back ({preview.midiClipId, preview.startTick, preview.endTick, preview.note});
 
         return held;
     };
 }
 
-void DesktopPlayerComponent::Impl::startTimelineListen (const TimelineListenRequest& request)
-{
-    if (timelineListen != nullptr)
-        timelineListen->start (request);
-}
-
-void DesktopPlayerComponent::Impl::stopTimelineListen()
-{
-    if (timelineListen != nullptr)
-        timelineListen->stop();
-}
-
-bool DesktopPlayerComponent::Impl::isTimelineListening() const noexcept
-{
-    return timelineListen != nullptr && timelineListen->isListening();
-}
-
-std::vector<TimelineMidiNotePreview> DesktopPlayerComponent::Impl::getMidiNotePreviews() const
-{
-    if (transportRecording == nullptr)
-        return {};
-
-    const auto recordingOnSong = session.getTransportState() == runtime::ProjectSession::TransportState::recording &&
-                                 session.getActivePlaybackTarget().kind() == domain::PlaybackTargetKind::song;
-    const auto& recording = *transportRecording;
-    return collectRecordedNotePreviews (
-        recording.getHeldInstrumentTrackNotes(),
-        [&recording] (std::uint64_t trackId) { return recording.findRecordingMidiClip (trackId); }, recordingOnSong,
-        engine.getPlayheadTick());
-}
-
 //==============================================================================
-// The song's MIDI clip editor: a hidden child right above the lower workspace host, shown on the
-// lower pane in the host's place while a clip is open. Its gestures are the controller's
-// sequencer undo steps; an undo or redo reloads it. Message thread.
+// The song's MIDI clip editor on the lower pane (desktop/sequencer/DesktopMidiClipEditorFlow.h),
+// built after the timeline page it repaints. Message thread.
 
 void DesktopPlayerComponent::Impl::createMidiClipEditor()
 {
-    midiClipEditor = std::make_unique<DesktopMidiClipEditor> (theme, session);
-    auto& editor = *midiClipEditor;
-    editor.setAuditionEngine (&engine);
-    editor.onCloseRequested = [this] { closeMidiClipEditor (true); };
-    editor.onBeginEdit = [this] (const juce::String& stepName) { beginSequencerEdit (stepName); };
-    editor.onEndEdit = [this] { commitSequencerEdit(); };
-    editor.onClipEdited = [this]
-    {
-        if (auto* page = findTimelineWorkspace())
-            page->getTrackArea().repaint();
-    };
-    addChildComponent (editor, getIndexOfChildComponent (&lowerWorkspaceHost) + 1);
-}
-
-bool DesktopPlayerComponent::Impl::openMidiClipEditor (std::uint64_t midiClipId)
-{
-    if (midiClipEditor == nullptr || midiClipId == 0 || engine.getArrangement().findMidiClip (midiClipId) == nullptr)
-        return false;
-
-    // The editor takes the main window's lower pane: a detached or hidden workspace gives it
-    // back first, as a layout change of its own and not an undo step.
-    if (workspaceWindow->isLowerWorkspaceHidden())
-    {
-        auto state = workspaceWindow->getWorkspaceWindowState();
-        state.detached = false;
-        state.collapsed = false;
-        workspaceWindow->applyWorkspaceWindowState (state, true);
-    }
-
-    midiClipEditor->setMidiClip (midiClipId);
-    midiClipEditor->setVisible (true);
-    resized();
-    midiClipEditor->toFront (false);
-
-    if (midiClipEditor->isShowing())
-        midiClipEditor->grabKeyboardFocus();
-
-    return true;
-}
-
-void DesktopPlayerComponent::Impl::closeMidiClipEditor (bool giveFocus)
-{
-    if (! isMidiClipEditorOpen())
-        return;
-
-    midiClipEditor->closeMidiClip();
-    midiClipEditor->setVisible (false);
-    resized();
-    lowerWorkspaceHost.repaint();
-
-    if (auto* page = findTimelineWorkspace())
-    {
-        page->repaint();
-
-        if (giveFocus && page->isShowing())
-            page->getTrackArea().grabKeyboardFocus();
-    }
-}
-
-bool DesktopPlayerComponent::Impl::isMidiClipEditorOpen() const noexcept
-{
-    return midiClipEditor != nullptr && midiClipEditor->hasMidiClip() && midiClipEditor->isVisible();
-}
-
-bool DesktopPlayerComponent::Impl::placeMidiClipEditor (juce::Rectangle<int> lowerPane, bool lowerPaneVisible)
-{
-    if (midiClipEditor == nullptr)
-        return false;
-
-    midiClipEditor->setBounds (lowerPane);
-    const auto shown = lowerPaneVisible && midiClipEditor->hasMidiClip();
-    midiClipEditor->setVisible (shown);
-    return shown;
-}
-
-void DesktopPlayerComponent::Impl::refreshMidiClipEditorAfterUndoRedo()
-{
-    if (midiClipEditor != nullptr)
-        midiClipEditor->refreshFromTimelineClip();
+    midiClipEditor = std::make_unique<DesktopMidiClipEditorFlow> (DesktopMidiClipEditorFlow::Context{
+        theme, session, engine, editTransactions, *workspaceWindow, *this, lowerWorkspaceHost,
+        [this] { return findTimelineWorkspace(); }, [this] { resized(); }});
 }
 
 //==============================================================================
@@ -441,16 +341,16 @@ bool DesktopPlayerComponent::Impl::setInstrumentTrackMidiInputSourceWithUndo (st
         return sourceId;
     }();
 
-    beginProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
-                      juce::String::fromUTF8 (track->name().c_str()).toUpperCase());
+    editTransactions.beginProjectEdit ("Change MIDI input to " + label.toUpperCase() + " for " +
+                                       juce::String::fromUTF8 (track->name().c_str()).toUpperCase());
 
     if (! session.setInstrumentTrackMidiInputSource (trackId, sourceId.toStdString()))
     {
-        cancelProjectEdit();
+        editTransactions.cancelProjectEdit();
         return false;
     }
 
-    commitProjectEdit();
+    editTransactions.commitProjectEdit();
 
     if (auto* page = findTimelineWorkspace())
         page->repaint();

@@ -3,11 +3,15 @@
 #include "desktop/browser/DesktopBrowserPageInstall.h"
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/controller/DesktopFileChoosers.h"
 #include "desktop/controller/DesktopMixerPageInstall.h"
+#include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPluginSlotKeys.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "desktop/controller/EditorAudioDragCallbacks.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/mixer/DesktopInsertFlows.h"
 #include "desktop/pages/DesktopLivePage.h"
 #include "desktop/pages/DesktopPadsPage.h"
@@ -19,9 +23,12 @@
 #include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/plugins/LivePluginStates.h"
 #include "desktop/render/DraggedAudioRenders.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
 #include "desktop/settings/DesktopSettingChanges.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/stems/StemSeparations.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/undo/SequencerChangeNames.h"
 #include "desktop/undo/UndoStepNames.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
@@ -36,11 +43,6 @@ namespace qo::desktop
 //==============================================================================
 // The lower workspace host's wiring to the controller, the mode bar's page choice, and the
 // MIDI indicators: the mode bar's MIDI toggle and the footer monitor. Message thread.
-
-namespace
-{
-    constexpr int midiToggleKind = 3;
-} // namespace
 
 void DesktopPlayerComponent::Impl::wireLowerWorkspaceHost (DesktopLowerWorkspaceHost& host,
                                                            ui::DropdownMenuOverlay& overlay)
@@ -64,7 +66,11 @@ DesktopWorkspaceWindowFlow::Context DesktopPlayerComponent::Impl::makeWorkspaceW
             alive,
             [this] { return findModeBar(); },
             [this] { resized(); },
-            [this] { closeMidiClipEditor (false); },
+            [this]
+            {
+                if (midiClipEditor != nullptr)
+                    midiClipEditor->closeMidiClipEditor (false);
+            },
             [this] { return currentLowerPage(); },
             [this] (DesktopLowerWorkspaceHost& host)
             {
@@ -85,12 +91,12 @@ void DesktopPlayerComponent::Impl::createWorkspaceWindowControls()
 
 void DesktopPlayerComponent::Impl::handleModeBarPageChoice (Page page)
 {
-    closeMidiClipEditor (false);
+    midiClipEditor->closeMidiClipEditor (false);
     showWorkspacePage (page);
 
     // What changed while another page showed is no step of the editor shown now.
     if (isSequencerEditorPage (page))
-        resetSequencerUndoBaseline();
+        undoSteps->resetSequencerUndoBaseline();
 
     diagnosticsFlows->publishDiagnosticsSnapshot();
 }
@@ -100,48 +106,6 @@ void DesktopPlayerComponent::Impl::createMidiFooterMonitor()
 {
     setChromeComponent (ChromeSlot::midiFooterMonitor, std::make_unique<DesktopMidiFooterMonitor> (theme));
 }
-
-DesktopMidiFooterMonitor* DesktopPlayerComponent::Impl::findMidiFooterMonitor() const
-{
-    return dynamic_cast<DesktopMidiFooterMonitor*> (midiFooterMonitor.get());
-}
-
-void DesktopPlayerComponent::Impl::setMidiMonitorShown (bool shown)
-{
-    if (auto* bar = findModeBar())
-        bar->setToggleOn (midiToggleKind, shown);
-}
-
-void DesktopPlayerComponent::Impl::toggleMidiMonitor()
-{
-    setMidiMonitorShown (! isMidiMonitorShown());
-}
-
-bool DesktopPlayerComponent::Impl::isMidiMonitorShown() const
-{
-    const auto* bar = findModeBar();
-    return bar != nullptr && bar->isToggleOn (midiToggleKind);
-}
-
-void DesktopPlayerComponent::Impl::handleMidiToggle (bool on)
-{
-    if (auto* monitor = findMidiFooterMonitor())
-        monitor->setSignalShown (on);
-
-    resized();
-}
-
-void DesktopPlayerComponent::Impl::showMidiInputActivity (const juce::String& text)
-{
-    // The first message lights the MIDI toggle, whose callback shows the monitor and lays the
-    // player out again; later ones find it lit and only change the text, so a stream of clock
-    // messages repaints the monitor alone.
-    setMidiMonitorShown (true);
-
-    if (auto* monitor = findMidiFooterMonitor())
-        monitor->setMessageText (text);
-}
-
 //==============================================================================
 // The record through which the lower workspace pages reach the controller. Every function
 // captures only the controller, which outlives every page holding a copy. Requests whose
@@ -152,15 +116,44 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
 {
     DesktopWorkspaceHostCallbacks callbacks;
 
-    callbacks.onPadContextRequest = [this] (const ui::PadContextRequest& request) { showPadContext (request); };
+    callbacks.onPadContextRequest = [this] (const ui::PadContextRequest& request)
+    {
+        // The pad context modal: number, group name, LOADED or EMPTY.
+        const auto* pad = session.findPadTrack (request.padTrackId);
+        const auto* group = session.findGroupOfPadTrack (request.padTrackId);
+
+        if (pad == nullptr || group == nullptr)
+            return;
+
+        padContextModal.setBounds (getLocalBounds());
+        padContextModal.showPad (juce::String (static_cast<int> (pad->index())).paddedLeft ('0', 2),
+                                 juce::String (group->name()),
+                                 pad->sourceKind() != domain::PadTrackSourceKind::empty ? "LOADED" : "EMPTY");
+    };
     callbacks.onPadAuditionRequest = [this] (const ui::PadAuditionRequest& request)
     { padAudition->handlePadAuditionRequest (request); };
     callbacks.onPadChopSliceTrigger = [this] (const ui::PadChopSliceTriggerRequest& request)
     { padAudition->handlePadChopSliceTrigger (request); };
     callbacks.onLoadPadSampleRequest = [this] (domain::PadTrackId pad)
     {
-        if (session.findPadTrack (pad) != nullptr)
-            launchFileChooser (pad);
+        if (session.findPadTrack (pad) == nullptr)
+            return;
+
+        // "Choose audio file": the import selects the pad; the engine's stored settings of the
+        // pad are rebuilt.
+        fileChoosers->chooseAudioFile (
+            [this, pad] (juce::File chosen)
+            {
+                if (chosen == juce::File())
+                    return;
+
+                const auto result = session.loadAudioFileIntoPad (pad, chosen, &engine, {}, false);
+
+                if (result.ok)
+                    engineSync.refreshPadPlaybackSource (pad.toGlobalPadIndex(), pad);
+                else
+                    showAudioImportFailed (result.message);
+            });
     };
     callbacks.onAudioImportFailed = [this] (juce::String message) { showAudioImportFailed (message); };
     callbacks.onPadStemSeparationRequest = [this] (domain::PadTrackId pad, ui::StemSeparationTarget target)
@@ -180,13 +173,13 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     };
     callbacks.onPadWaveformEditEnd = [this] { editTransactions.endWaveformGesture(); };
 
-    callbacks.beginSequencerEdit = [this] { beginSequencerEdit ({}); };
-    callbacks.beginNamedSequencerEdit = [this] (juce::String name) { beginSequencerEdit (name); };
-    callbacks.commitSequencerEdit = [this] { commitSequencerEdit(); };
+    callbacks.beginSequencerEdit = [this] { editTransactions.beginSequencerEdit ({}); };
+    callbacks.beginNamedSequencerEdit = [this] (juce::String name) { editTransactions.beginSequencerEdit (name); };
+    callbacks.commitSequencerEdit = [this] { editTransactions.commitSequencerEdit(); };
 
-    callbacks.beginProjectEdit = [this] (juce::String name) { beginProjectEdit (name); };
-    callbacks.commitProjectEdit = [this] { commitProjectEdit ({}); };
-    callbacks.cancelProjectEdit = [this] { cancelProjectEdit(); };
+    callbacks.beginProjectEdit = [this] (juce::String name) { editTransactions.beginProjectEdit (name); };
+    callbacks.commitProjectEdit = [this] { editTransactions.commitProjectEdit ({}); };
+    callbacks.cancelProjectEdit = [this] { editTransactions.cancelProjectEdit(); };
 
     callbacks.performUndoableAction = [this] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
     { undoHistory.perform (std::move (action), name, true); };
@@ -231,20 +224,6 @@ void DesktopPlayerComponent::Impl::createInsertAndInstrumentFlows()
         [this] (const juce::String& message) { pluginScanFlow->showInstrumentPluginProblem (message); }});
 }
 
-void DesktopPlayerComponent::Impl::showPadContext (const ui::PadContextRequest& request)
-{
-    const auto* pad = session.findPadTrack (request.padTrackId);
-    const auto* group = session.findGroupOfPadTrack (request.padTrackId);
-
-    if (pad == nullptr || group == nullptr)
-        return;
-
-    padContextModal.setBounds (getLocalBounds());
-    padContextModal.showPad (juce::String (static_cast<int> (pad->index())).paddedLeft ('0', 2),
-                             juce::String (group->name()),
-                             pad->sourceKind() != domain::PadTrackSourceKind::empty ? "LOADED" : "EMPTY");
-}
-
 void DesktopPlayerComponent::Impl::installWorkspacePages (DesktopLowerWorkspaceHost& host)
 {
     auto page = std::make_unique<DesktopPadsPage> (theme, session);
@@ -282,11 +261,6 @@ void DesktopPlayerComponent::Impl::connectPluginHost()
     diagnosticsFlows->sources.pluginScanReport = [this] { return pluginScanFlow->makeScanReport(); };
 }
 
-void DesktopPlayerComponent::Impl::capturePluginStatesIntoProject()
-{
-    editTransactions.writeLiveStateIntoProject();
-}
-
 //==============================================================================
 // The controller's side of the editor windows: the internal effect windows' modal it owns and
 // the plug-in host's editor windows (the insert flows open them). Message thread only.
@@ -296,9 +270,9 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
     insertEffectEditorModal = std::make_unique<DesktopInsertEffectEditorModal> (theme, session);
     auto& modal = *insertEffectEditorModal;
     modal.togglePlayback = [this] { return transportRecording->togglePlayback(); };
-    modal.beginProjectEdit = [this] (juce::String name) { beginProjectEdit (name); };
-    modal.commitProjectEdit = [this] { commitProjectEdit ({}); };
-    modal.cancelProjectEdit = [this] { cancelProjectEdit(); };
+    modal.beginProjectEdit = [this] (juce::String name) { editTransactions.beginProjectEdit (name); };
+    modal.commitProjectEdit = [this] { editTransactions.commitProjectEdit ({}); };
+    modal.cancelProjectEdit = [this] { editTransactions.cancelProjectEdit(); };
     modal.performUndoableAction = [this] (std::unique_ptr<juce::UndoableAction> action, juce::String name)
     { undoHistory.perform (std::move (action), name, true); };
     modal.handleKeyPress = [this] (const juce::KeyPress& key)
@@ -322,7 +296,7 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
     pluginHost.setEditorDragHandlers (
         isExternalAudioDragDescription,
         makeEditorAudioDragStart (
-            {.prepareFile = [this] (const juce::var& description) { return prepareExternalAudioDrag (description); },
+            {.prepareFile = [this] (const juce::var& description) { return dragExports->prepare (description); },
              .holdEditorWindows = [this] { pluginHost.raiseEditorWindowsTemporarily(); },
              .performFileDrag = {}}));
 
@@ -334,12 +308,6 @@ void DesktopPlayerComponent::Impl::connectEffectEditors()
         if (insertEffectEditorModal != nullptr)
             insertEffectEditorModal->setAutomationPreviewTick (tick);
     };
-}
-
-void DesktopPlayerComponent::Impl::refreshEffectEditorsAfterUndoRedo()
-{
-    if (insertEffectEditorModal != nullptr)
-        insertEffectEditorModal->refreshWindowsFromSession();
 }
 
 } // namespace qo::desktop

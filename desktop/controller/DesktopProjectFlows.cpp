@@ -3,11 +3,13 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/app/DesktopMenuBar.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/mcp/McpToolArguments.h"
 #include "desktop/overlays/DesktopProjectDecisionOverlay.h"
 #include "desktop/overlays/DesktopProjectNameOverlay.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "desktop/undo/DesktopUndoHistory.h"
 #include "domain/ProjectFactory.h"
+#include "mcp/ToolArguments.h"
 #include "project/ProjectFolders.h"
 #include "project/ProjectNaming.h"
 #include "runtime/ProjectSession.h"
@@ -303,6 +305,39 @@ void DesktopProjectFlows::attachProjectsPage (DesktopProjectsPage* page)
 
     refreshProjectList();
     projectsPage->setProjectControlsEnabled (! session.isProjectOperationInProgress());
+}
+
+juce::var DesktopProjectFlows::loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved)
+{
+    if (file.getFullPathName().isEmpty())
+        return mcp::makeToolErrorResult ("Project path is empty.");
+
+    if (! file.exists())
+        return mcp::makeToolErrorResult ("Project path does not exist.");
+
+    if (session.hasUnsavedChanges() && ! allowDiscardUnsaved)
+        return mcp::makeToolErrorResult (
+            "Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
+
+    if (editTransactions.isProjectEditOpen() || undoHistory.isPerformingUndoRedo())
+        return mcp::makeToolErrorResult ("Project load is unavailable while another undo gesture is active.");
+
+    // As a load from the menu: the outcome's handling clears the history on success (the
+    // replaced project is not brought back into the loaded package by an undo) and shows the
+    // problem overlay on failure.
+    const auto outcome = session.loadProject (projectSourceForChosenFile (file), &engine);
+    handleProjectOperationOutcome (outcome);
+
+    if (! outcome.succeeded)
+        return mcp::makeToolErrorResult (outcome.message.empty() ? juce::String ("Project load failed.")
+                                                                 : juce::String::fromUTF8 (outcome.message.c_str()));
+
+    return makeJsonObject ({{"ok", true},
+                            {"message", juce::String::fromUTF8 (outcome.message.c_str())},
+                            {"sourcePath", file.getFullPathName()},
+                            {"projectLocation", session.getProjectLocation().getFullPathName()},
+                            {"projectName", juce::String::fromUTF8 (session.getProjectName().c_str())},
+                            {"modelGeneration", session.getModelGeneration()}});
 }
 
 } // namespace qo::desktop

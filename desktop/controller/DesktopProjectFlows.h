@@ -88,6 +88,10 @@ public:
     /** Loads without asking; `completion` runs after success. */
     void loadProjectAt (const juce::File& file, std::function<void()> completion);
     void handleProjectOperationOutcome (const project::ProjectOperationOutcome& outcome);
+    /** The AI tools' project load: the load refusals as {"ok": false, "error"}, or the loaded
+        project's name, location and generation. It ends as a load from the menu does: a history
+        of its own (empty), or the problem overlay. */
+    juce::var loadProjectForTool (const juce::File& file, bool allowDiscardUnsaved);
     /** Deletes a listed project when it is a safe package of the library (see
         `isDeletableLibraryProject`), else shows "Could not delete the selected project.". */
     void deleteListedProject (const juce::File& folder);

@@ -1,7 +1,9 @@
 #include "desktop/effects/EffectParameterText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace qo::desktop
 {
@@ -14,7 +16,13 @@ namespace
     {
         // "-0.0" reads as a sign without a value.
         const auto rounded = std::round (number * 10.0) / 10.0;
-        return juce::String (rounded == 0.0 ? 0.0 : rounded, 1);
+        // The text juce::String (value, 1) gives (its stream's fixed form), without the stream:
+        // a chain's answer writes one for every parameter of every insert.
+        char digits[64];
+        const auto written = std::to_chars (std::begin (digits), std::end (digits), rounded == 0.0 ? 0.0 : rounded,
+                                            std::chars_format::fixed, 1);
+        return written.ec == std::errc() ? juce::String (digits, static_cast<size_t> (written.ptr - digits))
+                                         : juce::String (rounded == 0.0 ? 0.0 : rounded, 1);
     }
 
     juce::String roundedInteger (double number)

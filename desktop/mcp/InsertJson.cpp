@@ -10,6 +10,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qo::desktop
 {
@@ -38,23 +39,61 @@ namespace
         return std::clamp (domain::insertEffectParameterSpec (type).parameterCount, 0,
                            domain::insertEffectParameterSlots);
     }
+
+    /** A parameter slot's name and id, as answers write them. */
+    struct ParameterTexts
+    {
+        juce::String name;
+        juce::String slug;
+        float defaultValue = 0.0f;
+    };
+
+    /** Made once for every type and slot: a chain's answer writes them for each of its inserts,
+        and the slug alone is a string built character by character. Read from any thread. */
+    const ParameterTexts& parameterTextsOf (domain::InsertEffectType type, int index)
+    {
+        using Table =
+            std::array<std::array<ParameterTexts, domain::insertEffectParameterSlots>, domain::insertEffectTypeCount>;
+        static const Table table = []
+        {
+            Table texts;
+
+            for (std::size_t typeIndex = 0; typeIndex < texts.size(); ++typeIndex)
+            {
+                const auto layout =
+                    domain::insertEffectParameterSpec (static_cast<domain::InsertEffectType> (typeIndex));
+
+                for (std::size_t slot = 0; slot < layout.parameters.size(); ++slot)
+                {
+                    const auto name = textOf (layout.parameters[slot].name);
+                    texts[typeIndex][slot] = {name, makeSlug (name), layout.parameters[slot].defaultValue};
+                }
+            }
+
+            return texts;
+        }();
+        static const ParameterTexts none;
+        const auto typeIndex = static_cast<std::size_t> (type);
+
+        if (typeIndex >= table.size() || index < 0 || index >= domain::insertEffectParameterSlots)
+            return none;
+
+        return table[typeIndex][static_cast<std::size_t> (index)];
+    }
 } // namespace
 
 juce::var internalParameterToJson (domain::InsertEffectType type, int index, float value)
 {
-    const auto layout = domain::insertEffectParameterSpec (type);
-    const auto inRange = index >= 0 && index < domain::insertEffectParameterSlots;
-    const auto name = inRange ? textOf (layout.parameters[static_cast<std::size_t> (index)].name) : juce::String();
-    const auto defaultValue = inRange ? layout.parameters[static_cast<std::size_t> (index)].defaultValue : 0.0f;
+    const auto& texts = parameterTextsOf (type, index);
     const auto clamped = std::clamp (value, 0.0f, 1.0f);
 
     return project::JsonObjectWriter()
         .setInteger ("index", index)
-        .setText ("paramId", makeSlug (name).toStdString())
-        .setText ("name", name.toStdString())
+        .set ("paramId", texts.slug)
+        .set ("name", texts.name)
         .setNumber ("normalized", static_cast<double> (clamped))
-        .setNumber ("defaultNormalized", static_cast<double> (defaultValue))
-        .setText ("readout", formatInsertParameterValue (type, index, clamped).toStdString())
+        .setNumber ("defaultNormalized", static_cast<double> (texts.defaultValue))
+        .set ("readout", formatInsertParameterValue (type, index, clamped))
         .toVar();
 }
 
@@ -81,7 +120,9 @@ juce::var insertEffectToJson (const domain::InsertEffectState& insert)
 
     if (insert.isInternalEffect())
     {
-        for (int index = 0; index < namedParameterCount (insert.type); ++index)
+        const auto named = namedParameterCount (insert.type);
+
+        for (int index = 0; index < named; ++index)
             params.add (internalParameterToJson (insert.type, index, insert.params[static_cast<std::size_t> (index)]));
     }
     else

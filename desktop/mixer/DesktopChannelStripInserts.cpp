@@ -1,6 +1,7 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 
 #include "desktop/mixer/ChannelStripDrawing.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -360,7 +361,7 @@ void DesktopChannelStripComponent::paintInserts (juce::Graphics& g)
             const auto badge = name.removeFromRight (c ? 18 : 22);
             g.setColour (theme.getColour (ThemeColourRole::secondaryText).withAlpha (0.78f));
             g.setFont (boldFont (c ? 6.4f : 7.1f));
-            g.drawText ("OFF", badge, juce::Justification::centredRight, false);
+            ui::drawTextLine (g, "OFF", badge, juce::Justification::centredRight, false);
         }
 
         g.setColour (theme.getColour (view.bypassed ? ThemeColourRole::secondaryText : ThemeColourRole::primaryText));

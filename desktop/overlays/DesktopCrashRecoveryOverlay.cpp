@@ -2,6 +2,7 @@
 
 #include "desktop/overlays/CrashRecoveryOverlayLayout.h"
 #include "desktop/overlays/OverlayPanel.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -17,7 +18,7 @@ namespace
     {
         font.setHorizontalScale (horizontalScale);
         g.setFont (font);
-        g.drawText (text, area, juce::Justification::centredLeft, false);
+        ui::drawTextLine (g, text, area, juce::Justification::centredLeft, false);
     }
 } // namespace
 

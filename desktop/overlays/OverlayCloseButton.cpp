@@ -1,6 +1,7 @@
 #include "desktop/overlays/OverlayCloseButton.h"
 
 #include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 namespace qo::desktop
@@ -40,7 +41,7 @@ void OverlayCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     }
 
     g.setFont (font);
-    g.drawText ("X", getLocalBounds(), juce::Justification::centred, true);
+    ui::drawTextLine (g, "X", getLocalBounds(), juce::Justification::centred, true);
 }
 
 } // namespace qo::desktop

@@ -1,5 +1,6 @@
 #include "desktop/plugins/PluginChooserDrawing.h"
 
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -87,7 +88,7 @@ void PluginChooserPainter::paintFrame (juce::Graphics& g, juce::Rectangle<int> b
 
     g.setColour (theme.getColour (Role::primaryText));
     g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
-    g.drawText ("X", layout.close, juce::Justification::centred, false);
+    ui::drawTextLine (g, "X", layout.close, juce::Justification::centred, false);
 }
 
 void PluginChooserPainter::paintSectionHeader (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,

@@ -4,6 +4,7 @@
 #include "desktop/sequencer/SequencerDisplayNames.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/GroupPalette.h"
@@ -32,7 +33,7 @@ namespace
             return;
 
         g.setFont (ui::makeUiFont (height, juce::Font::bold).withHorizontalScale (1.06f));
-        g.drawText (text, area, juce::Justification::centredLeft, false);
+        ui::drawTextLine (g, text, area, juce::Justification::centredLeft, false);
     }
 
     /** The distinct global pads of the phrases with events of every pattern, ascending. */

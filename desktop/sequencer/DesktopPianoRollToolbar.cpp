@@ -1,5 +1,6 @@
 #include "desktop/sequencer/DesktopPianoRollToolbar.h"
 
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -195,7 +196,7 @@ void DesktopPianoRollToolbar::paintStepperButton (juce::Graphics& g, juce::Recta
     g.reduceClipRegion (signArea);
     g.setColour (theme.getColour (Role::groupSelectorText).withAlpha (enabled ? 1.0f : 0.34f));
     g.setFont (ui::makeUiFont (15.0f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (sign, signArea, juce::Justification::centred, false);
+    ui::drawTextLine (g, sign, signArea, juce::Justification::centred, false);
 }
 
 } // namespace qo::desktop

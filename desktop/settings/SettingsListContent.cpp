@@ -2,6 +2,7 @@
 
 #include "desktop/settings/SettingsText.h"
 #include "desktop/settings/ShortcutKeyButton.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -41,7 +42,7 @@ void SettingsListContent::paint (juce::Graphics& g)
     g.reduceClipRegion (area);
     g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText));
     g.setFont (ui::makeUiFont (12.0f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (emptyText, area, juce::Justification::centred, false);
+    ui::drawTextLine (g, emptyText, area, juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "desktop/settings/SettingsProjectPage.h"
 #include "desktop/settings/SettingsText.h"
 #include "desktop/settings/ShortcutEditOverlay.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -584,7 +585,7 @@ void SettingsModal::paint (juce::Graphics& g)
         g.reduceClipRegion (title);
         g.setColour (theme.getColour (Role::primaryText));
         g.setFont (ui::makeUiFont (18.0f, juce::Font::bold).withHorizontalScale (1.06f));
-        g.drawText ("SETTINGS", title, juce::Justification::centredLeft, false);
+        ui::drawTextLine (g, "SETTINGS", title, juce::Justification::centredLeft, false);
     }
 
     paintActivePage (g);

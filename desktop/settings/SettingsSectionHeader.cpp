@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsSectionHeader.h"
 
 #include "desktop/settings/SettingsText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -52,7 +53,7 @@ void SettingsCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool
 
     g.setColour (colour);
     g.setFont (ui::makeUiFont (18.0f, juce::Font::bold));
-    g.drawText ("X", getLocalBounds(), juce::Justification::centred, false);
+    ui::drawTextLine (g, "X", getLocalBounds(), juce::Justification::centred, false);
 }
 
 } // namespace qo::desktop

@@ -1,5 +1,7 @@
 #include "desktop/settings/SettingsText.h"
 
+#include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -22,10 +24,19 @@ namespace
                      float minimumScale, juce::Justification justification)
     {
         const auto fitted = fitSettingsFont (font, text, static_cast<float> (area.getWidth()), minimumScale);
+
+        // Still too wide at the smallest type: shortened with an ellipsis, never cut.
+        if (ui::isTextLineCut (fitted.withHorizontalScale (widening).getStringWidthFloat (text),
+                               static_cast<float> (area.getWidth())))
+        {
+            ui::drawFittedLine (g, text, area, font, minimumScale, justification);
+            return;
+        }
+
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
         g.setFont (fitted.withHorizontalScale (widening));
-        g.drawText (text, area, justification, false);
+        ui::drawTextLine (g, text, area, justification, false);
     }
 } // namespace
 

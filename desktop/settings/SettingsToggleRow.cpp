@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsToggleRow.h"
 
 #include "desktop/settings/SettingsText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -112,7 +113,7 @@ void SettingsToggleRow::paintButton (juce::Graphics& g, bool highlighted, bool d
     g.reduceClipRegion (layout.state);
     g.setColour (on ? accent : theme.getColour (Role::secondaryText));
     g.setFont (ui::makeUiFont (10.5f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (on ? "ON" : "OFF", layout.state, juce::Justification::centredRight, false);
+    ui::drawTextLine (g, on ? "ON" : "OFF", layout.state, juce::Justification::centredRight, false);
 }
 
 } // namespace qo::desktop

@@ -1,6 +1,7 @@
 #include "desktop/stems/DesktopAiStemSeparationOverlay.h"
 
 #include "desktop/stems/StemSeparationOverlayLayout.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -123,8 +124,8 @@ void DesktopAiStemSeparationOverlay::paint (juce::Graphics& g)
         g.reduceClipRegion (layout.title);
         g.setColour (theme.getColour (Role::primaryText));
         g.setFont (ui::makeUiFont (14.0f, juce::Font::bold).withHorizontalScale (1.06f));
-        g.drawText ("LALAL.AI " + (title.isNotEmpty() ? title : juce::String ("STEMS")), layout.title,
-                    juce::Justification::centredLeft, false);
+        ui::drawTextLine (g, "LALAL.AI " + (title.isNotEmpty() ? title : juce::String ("STEMS")), layout.title,
+                          juce::Justification::centredLeft, false);
         g.restoreState();
     }
 

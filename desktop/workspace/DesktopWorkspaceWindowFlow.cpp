@@ -306,4 +306,18 @@ juce::var DesktopWorkspaceWindowFlow::setWorkspacePanePageForTool (const juce::S
     return workspaceWindowStateJson();
 }
 
+DesktopLowerWorkspaceHost& DesktopWorkspaceWindowFlow::lowerWorkspaceHostInUse() const
+{
+    if (detachedWindow == nullptr)
+        return context.lowerWorkspaceHost;
+
+    auto& content = detachedWindow->getContent();
+
+    if (content.getTopHost().findPadsPageOnScreen() == nullptr &&
+        content.getBottomHost().findPadsPageOnScreen() != nullptr)
+        return content.getBottomHost();
+
+    return content.getTopHost();
+}
+
 } // namespace qo::desktop

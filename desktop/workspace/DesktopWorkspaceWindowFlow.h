@@ -36,6 +36,7 @@ class DesktopLowerWorkspaceHost;
 class DesktopTransportFooter;
 class DesktopUndoHistory;
 class DesktopWorkspaceModeBar;
+enum class DesktopWorkspacePane : int;
 
 /**
     Where the lower workspace lives: embedded under the song timeline or detached into a window
@@ -86,6 +87,9 @@ public:
     const DesktopWorkspaceWindowState& getWorkspaceWindowState() const noexcept { return state; }
     /** The detached window while the record asks for one shown; else null. */
     DesktopDetachedWorkspaceWindow* getDetachedWorkspaceWindow() const noexcept { return detachedWindow.get(); }
+    /** The host whose pads page is on screen: the detached window's (its top pane, or its
+        bottom pane when only that shows a pads page) while it exists, else the main window's. */
+    DesktopLowerWorkspaceHost& lowerWorkspaceHostInUse() const;
     /** Detached or collapsed: the main window shows no lower pane. */
     bool isLowerWorkspaceHidden() const noexcept { return state.detached || state.collapsed; }
 

@@ -161,14 +161,18 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
     curl_easy_getinfo (handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
 
     const auto opened = download.out != nullptr;
+    const auto whole = outcome == CURLE_OK && opened;
     auto flushed = true;
 
-    if (opened)
+    // Only a whole file is flushed to the disk (juce::FileOutputStream::flush syncs it): a
+    // cancelled or refused one is deleted at once, so the cancel ends without that wait.
+    if (whole)
     {
         download.out->flush();
         flushed = download.out->getStatus().wasOk();
-        download.out.reset();
     }
+
+    download.out.reset();
 
     const auto fail = [&target, &error, opened] (const juce::String& why)
     {

@@ -81,6 +81,48 @@ TEST (ProjectSessionTimelineRenders, ABarBouncesToExactlyItsFramesAsStereoFloatA
     EXPECT_EQ (bench.session.getModelGeneration(), generationBefore);
 }
 
+TEST (ProjectSessionTimelineRenders, ABounceOfABounceIsTheSameAudioWhileAnExportIsWhatTheMasterPlays)
+{
+    // A bounce's clip plays through the master again, so the bounce must not have been through
+    // the master's output stage (x 0.9, limiter) already: bounced once more, it comes back the
+    // same. The export is the song as it leaves the master, 0.9 times as loud.
+    TimelineRenderBench bench (timelineRendersRate);
+    const auto source = bench.addClip (bench.tone ("source.wav", 1.0, 0.5f), 0);
+    const auto first =
+        bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, bounceOf (0, 384, {source.clipId}));
+    ASSERT_TRUE (first.success) << first.error;
+
+    const auto copy = first.file.getSiblingFile ("first-bounce.wav");
+    ASSERT_TRUE (first.file.copyFileTo (copy));
+    const auto bounced = bench.addClip (copy, 0);
+    const auto second =
+        bench.session.renderTimelineBounceToTemporaryFile (*bench.engine, bounceOf (0, 384, {bounced.clipId}));
+    auto sourceOnly = bench.exportOf (0, 384, false);
+    sourceOnly.audioClipIds = {source.clipId};
+    const auto exported = bench.session.renderTimelineExportToTemporaryFile (sourceOnly);
+    ASSERT_TRUE (second.success) << second.error;
+    ASSERT_TRUE (exported.success) << exported.error;
+
+    const auto once = readAudioFileContents (first.file);
+    const auto twice = readAudioFileContents (second.file);
+    const auto master = readAudioFileContents (exported.file);
+    ASSERT_TRUE (once.has_value() && twice.has_value() && master.has_value());
+    ASSERT_EQ (once->audio.getNumSamples(), twice->audio.getNumSamples());
+    const auto peak = peakBetween (once->audio, 0, 48000);
+    EXPECT_GT (peak, 0.4f);
+
+    float difference = 0.0f;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < once->audio.getNumSamples(); ++frame)
+            difference = std::max (difference, std::abs (once->audio.getSample (channel, frame) -
+                                                         twice->audio.getSample (channel, frame)));
+
+    EXPECT_LT (difference, 0.0001f) << "the bounce of the bounce differs";
+    // Past the output stage's DC blocker settling on the tone's start.
+    EXPECT_NEAR (peakBetween (master->audio, 24000, 24000) / peakBetween (once->audio, 24000, 24000), 0.9f, 0.005f);
+}
+
 TEST (ProjectSessionTimelineRenders, ARangeWithoutLengthRendersNothing)
 {
     TimelineRenderBench bench (timelineRendersRate);

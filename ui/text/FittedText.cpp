@@ -1,6 +1,7 @@
 #include "ui/text/FittedText.h"
 
-#include "ui/text/UiText.h"
+#include "ui/text/SpacedTextMetrics.h"
+#include "ui/text/TextLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,17 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
                      float smallestFraction, juce::Justification justification)
 {
     const auto fitted = fitFontToWidth (font, text, static_cast<float> (area.getWidth()), smallestFraction);
+
+    if (isTextLineCut (spacedTextWidth (fitted, text, labelTracking), static_cast<float> (area.getWidth())))
+    {
+        drawFittedLine (g, text, area, font, smallestFraction, justification);
+        return;
+    }
+
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     g.setFont (fitted.withHorizontalScale (spacedTextHorizontalScale (labelTracking)));
-    g.drawText (text, area, justification, false);
+    drawTextLine (g, text, area, justification, false);
 }
 
 void drawFittedTextCentred (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
@@ -98,7 +106,7 @@ void drawFittedLine (juce::Graphics& g, const FittedLine& line, juce::Rectangle<
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     g.setFont (line.font.withHorizontalScale (spacedTextHorizontalScale (labelTracking)));
-    g.drawText (line.text, area, justification, false);
+    drawTextLine (g, line.text, area, justification, false);
 }
 
 void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
@@ -121,7 +129,7 @@ void drawSpacedLabelFitted (juce::Graphics& g, const juce::String& text, juce::R
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
-    g.drawText (text, area, justification, false);
+    drawTextLine (g, text, area, justification, false);
 }
 
 FittedLabel fitLabelToArea (const juce::Font& font, const juce::String& text, juce::Rectangle<float> area,
@@ -190,7 +198,7 @@ void drawFittedLabel (juce::Graphics& g, const FittedLabel& label, juce::Rectang
 
     if (label.lines.size() <= 1)
     {
-        g.drawText (label.text, area, justification, false);
+        drawTextLine (g, label.text, area, justification, false);
         return;
     }
 
@@ -201,8 +209,8 @@ void drawFittedLabel (juce::Graphics& g, const FittedLabel& label, juce::Rectang
         juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
 
     for (int index = 0; index < label.lines.size(); ++index)
-        g.drawText (label.lines[index], block.withY (block.getY() + index * lineHeight).withHeight (lineHeight),
-                    lineJustification, false);
+        drawTextLine (g, label.lines[index], block.withY (block.getY() + index * lineHeight).withHeight (lineHeight),
+                      lineJustification, false);
 }
 
 } // namespace qo::ui

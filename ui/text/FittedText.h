@@ -12,10 +12,10 @@ namespace qo::ui
     starting height. Message thread (or any thread drawing into its own
     image).
 
-    Two endings for a text still too wide at the smallest font:
-    - `drawFittedText` and its two forms clip it (labels whose ends the
-      layout guarantees, such as the LIVE page's);
-    - `fitTextToWidth` and `drawFittedLine` shorten it with an ellipsis, and
+    A text still too wide at the smallest font is never cut: `drawFittedText`
+    and its two forms draw it as `drawFittedLine` does (a layout that keeps
+    its labels short never gets there), and
+    `fitTextToWidth` and `drawFittedLine` shorten it with an ellipsis, and
       never inside a number: "VEL 102" becomes "VEL…", never "VEL 1…", so a
       value shown is always the whole value.
 */

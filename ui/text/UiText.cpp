@@ -1,5 +1,8 @@
 #include "ui/text/UiText.h"
 
+#include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
+
 #include <algorithm>
 
 namespace qo::ui
@@ -8,26 +11,29 @@ namespace qo::ui
 namespace
 {
 
+    // How far a label too wide for its box may shrink before it is shortened.
+    constexpr float smallestFittedFraction = 0.76f;
+
     void drawSpacedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                          float tracking, juce::Justification justification)
     {
+        const auto spaced = font.withHorizontalScale (spacedTextHorizontalScale (tracking));
+
+        // Never a silent cut: a label JUCE would lose glyphs of gets smaller type, then an
+        // ellipsis.
+        if (isTextLineCut (spaced.getStringWidthFloat (text), static_cast<float> (area.getWidth())))
+        {
+            drawFittedLine (g, text, area, font, smallestFittedFraction, justification);
+            return;
+        }
+
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
-        g.setFont (font.withHorizontalScale (spacedTextHorizontalScale (tracking)));
-        g.drawText (text, area, justification, false);
+        g.setFont (spaced);
+        drawTextLine (g, text, area, justification, false);
     }
 
 } // namespace
-
-float spacedTextHorizontalScale (float tracking) noexcept
-{
-    return 1.0f + std::min (std::max (0.06f * tracking, 0.0f), 0.24f);
-}
-
-float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking)
-{
-    return font.withHorizontalScale (spacedTextHorizontalScale (tracking)).getStringWidthFloat (text);
-}
 
 void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                      float tracking)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/text/SpacedTextMetrics.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace qo::ui
@@ -8,15 +10,10 @@ namespace qo::ui
 /**
     Letter-spaced text, as every label of the interface is drawn. Text is
     widened horizontally by 1 + min(max(0.06 x tracking, 0), 0.24) (tracking
-    1.0 gives 1.06, 4 or more gives 1.24, negative gives 1.0) and clipped to
-    its area rather than shortened with an ellipsis. Stateless; message
-    thread (or any thread drawing into its own image).
+    1.0 gives 1.06, 4 or more gives 1.24, negative gives 1.0); one too wide
+    is fitted as `drawFittedLine` fits it (down to 0.76, then an ellipsis),
+    never cut. Stateless; message thread (or any thread into its own image).
 */
-float spacedTextHorizontalScale (float tracking) noexcept;
-
-/** The width of the text on one line, spaces included, in the font widened
-    as `drawSpacedText` widens it. */
-float spacedTextWidth (const juce::Font& font, const juce::String& text, float tracking);
 
 /** One line, centred in the area, clipped to it. */
 void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
@@ -36,7 +33,7 @@ void drawSpacedTextRight (juce::Graphics& g, const juce::String& text, juce::Rec
     drawn left-aligned with `drawSpacedTextLeft` in a band of
     round(font height x lineHeightFactor) pixels (at least 1). Lines that
     would start at or below the area's bottom are dropped; a word wider than
-    the area gets a line of its own and is clipped.
+    the area gets a line of its own and is fitted.
 */
 void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
                       float tracking, float lineHeightFactor);

@@ -1,6 +1,7 @@
 #include "ui/widgets/DropdownMenuComponent.h"
 
 #include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
@@ -125,7 +126,7 @@ void DropdownMenuComponent::ItemButton::paintLabel (juce::Graphics& g)
     if (item.hasSubmenu)
     {
         const auto arrowArea = textArea.removeFromRight (juce::jmin (submenuArrowWidth, textArea.getWidth()));
-        g.drawText (">", arrowArea, juce::Justification::centredRight, false);
+        drawTextLine (g, ">", arrowArea, juce::Justification::centredRight, false);
         textArea.removeFromRight (juce::jmin (submenuArrowSpacing, textArea.getWidth()));
     }
 
@@ -133,7 +134,7 @@ void DropdownMenuComponent::ItemButton::paintLabel (juce::Graphics& g)
     if (item.spacedText)
         drawSpacedLabelFitted (g, item.text, textArea, font, spacedTracking, 0.82f, juce::Justification::centredLeft);
     else
-        g.drawText (item.text, textArea, juce::Justification::centredLeft, true);
+        drawTextLine (g, item.text, textArea, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================

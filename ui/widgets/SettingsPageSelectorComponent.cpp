@@ -1,5 +1,6 @@
 #include "ui/widgets/SettingsPageSelectorComponent.h"
 
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/widgets/GroupSelectorButtonFill.h"
@@ -65,7 +66,7 @@ void SettingsPageSelectorComponent::PageButton::paintButton (juce::Graphics& g, 
     g.reduceClipRegion (textArea);
     g.setColour (selected ? selectedText : theme->getColour (ThemeColourRole::groupSelectorText));
     g.setFont (makeUiFont (getWidth() > 67 ? 11.0f : 10.0f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (getButtonText(), textArea, juce::Justification::centred, false);
+    drawTextLine (g, getButtonText(), textArea, juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "desktop/timeline/extraction/TimelineMidiExtractionOverlay.h"
 
 #include "desktop/timeline/extraction/TimelineMidiExtractionOverlayLayout.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -107,11 +108,11 @@ void TimelineMidiExtractionOverlay::paint (juce::Graphics& g)
 
     g.setColour (theme.getColour (Role::primaryText));
     g.setFont (ui::makeUiFont (14.0f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (title, layout.title, juce::Justification::centredLeft, true);
+    ui::drawTextLine (g, title, layout.title, juce::Justification::centredLeft, true);
 
     g.setColour (theme.getColour (error ? Role::accent : Role::secondaryText));
     g.setFont (ui::makeUiFont (11.0f).withHorizontalScale (1.06f));
-    g.drawText (message, layout.message, juce::Justification::centredLeft, true);
+    ui::drawTextLine (g, message, layout.message, juce::Justification::centredLeft, true);
 
     const auto bar = layout.progressBar.toFloat();
     g.setColour (theme.getColour (Role::inactiveControlBackground));
@@ -136,7 +137,7 @@ void TimelineMidiExtractionOverlay::paint (juce::Graphics& g)
     {
         g.setColour (theme.getColour (Role::secondaryText));
         g.setFont (ui::makeUiFont (10.0f, juce::Font::bold).withHorizontalScale (1.06f));
-        g.drawText ("CANCEL REQUESTED", layout.cancelNote, juce::Justification::centredLeft, true);
+        ui::drawTextLine (g, "CANCEL REQUESTED", layout.cancelNote, juce::Justification::centredLeft, true);
     }
 }
 

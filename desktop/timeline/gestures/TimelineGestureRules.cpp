@@ -51,6 +51,18 @@ std::pair<sequencer::Tick, sequencer::Tick> resizedRange (int edge, sequencer::T
     return {initialStart, clampBetween (pointerTick, initialStart + minimumLength, endLimit)};
 }
 
+const char* patternClipResizeRefusal (int edge, sequencer::Tick pointerTick, sequencer::Tick startLimit,
+                                      sequencer::Tick endLimit) noexcept
+{
+    if (edge == 1 && pointerTick < startLimit)
+        return "A PATTERN CLIP CANNOT START BEFORE ITS PATTERN. MOVE THE CLIP INSTEAD.";
+
+    if (edge == 2 && pointerTick > endLimit)
+        return "A PATTERN CLIP CANNOT BE LONGER THAN ITS PATTERN. LENGTHEN THE PATTERN OR PLACE IT AGAIN.";
+
+    return nullptr;
+}
+
 std::pair<sequencer::Tick, sequencer::Tick> draggedFades (int which, sequencer::Tick deltaTicks,
                                                           sequencer::Tick initialFadeIn, sequencer::Tick initialFadeOut,
                                                           sequencer::Tick clipLength) noexcept

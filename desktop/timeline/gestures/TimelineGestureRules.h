@@ -38,6 +38,12 @@ std::pair<sequencer::Tick, sequencer::Tick> resizedRange (int edge, sequencer::T
                                                           sequencer::Tick startLimit, sequencer::Tick endLimit,
                                                           sequencer::Tick minimumLength) noexcept;
 
+/** Why a pattern or pad clip's resized edge (1 left, 2 right) stopped short of the pointer's
+    tick: the clip plays its pattern's content and cannot reach past it. Null when the edge
+    followed the pointer (the pointer inside the limits). */
+const char* patternClipResizeRefusal (int edge, sequencer::Tick pointerTick, sequencer::Tick startLimit,
+                                      sequencer::Tick endLimit) noexcept;
+
 /** The fades {in, out} a fade drag (1 fade-in, 2 fade-out) leaves after `deltaTicks`: the
     dragged one never negative nor past the other's start; the other keeps its initial value. */
 std::pair<sequencer::Tick, sequencer::Tick> draggedFades (int which, sequencer::Tick deltaTicks,

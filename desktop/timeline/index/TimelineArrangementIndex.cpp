@@ -51,6 +51,18 @@ namespace
         std::unordered_map<std::uint64_t, juce::String> names;
     };
 
+    /** A free clip with a phrase of its own (a duplicated pad clip) no longer follows the pattern
+        it came from, so it is not named as that pattern: "GROOVE COPY". A block's clips follow
+        their sequence and keep the pattern's name. */
+    juce::String padClipLabel (const sequencer::PadClip& clip, PatternNames& patternNames)
+    {
+        const auto& name = patternNames.nameOf (clip.sourcePatternId);
+        const auto label = name.isNotEmpty() ? name : juce::String ("PATTERN");
+        const auto freeCopy =
+            clip.sequenceBlockId == 0 && clip.contentKind == sequencer::PadClipContentKind::localPhrase;
+        return freeCopy ? label + " COPY" : label;
+    }
+
     juce::String sequenceBlockLabel (const sequencer::SequenceBlock& block,
                                      const sequencer::SequencerSequenceEngine& sequences, PatternNames& patternNames)
     {
@@ -119,8 +131,7 @@ TimelineArrangementIndex TimelineArrangementIndex::build (const sequencer::Seque
         index.padClips.push_back (clip);
         index.padClipsById.emplace (clip->clipId, clip);
 
-        const auto& name = patternNames.nameOf (clip->sourcePatternId);
-        index.padClipNames.emplace (clip->clipId, name.isNotEmpty() ? name : juce::String ("PATTERN"));
+        index.padClipNames.emplace (clip->clipId, padClipLabel (*clip, patternNames));
         index.patternClips[{clip->sequenceBlockId, clip->sourcePatternId, clip->timelineStartTick}].push_back (clip);
 
         if (const int pad = clip->globalPadIndex; pad < padSlots)

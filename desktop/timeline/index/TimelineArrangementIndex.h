@@ -101,7 +101,9 @@ public:
     const std::vector<const sequencer::PadClip*>& padClipsOfPatternClip (std::uint64_t blockId, std::uint64_t patternId,
                                                                          sequencer::Tick startTick) const;
 
-    /** A pad clip's name: its pattern's trimmed name in upper case, else "PATTERN". */
+    /** A pad clip's name: its pattern's trimmed name in upper case, else "PATTERN"; a free clip
+        playing a phrase of its own (a duplicate, which no longer follows the pattern) adds
+        " COPY". */
     juce::String getPadClipName (std::uint64_t clipId) const;
     /** An audio clip's name: its asset's trimmed display name in upper case, else "AUDIO". */
     juce::String getAudioClipName (std::uint64_t audioClipId) const;

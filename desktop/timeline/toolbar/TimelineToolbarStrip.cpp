@@ -1,5 +1,6 @@
 #include "desktop/timeline/toolbar/TimelineToolbarStrip.h"
 
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 namespace qo::desktop
@@ -92,15 +93,15 @@ void TimelineToolbarStrip::paint (juce::Graphics& g)
 
     g.setFont (stripFont (10.0f));
     g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText).withAlpha (0.72f));
-    g.drawText (getSongGridLabel != nullptr ? getSongGridLabel() : juce::String ("1/16"), layout.gridLabel,
-                juce::Justification::centred, false);
+    ui::drawTextLine (g, getSongGridLabel != nullptr ? getSongGridLabel() : juce::String ("1/16"), layout.gridLabel,
+                      juce::Justification::centred, false);
     drawSmallButton (g, layout.gridDown, "-", gridButtonTextAlpha (-1) > 0.5f);
     drawSmallButton (g, layout.gridUp, "+", gridButtonTextAlpha (1) > 0.5f);
 
     g.setFont (stripFont (10.0f));
     g.setColour (theme.getColour (ui::ThemeColourRole::secondaryText).withAlpha (0.72f));
-    g.drawText (timelineZoomFactorText (view.pixelsPerBar) + "x", layout.zoomLabel, juce::Justification::centred,
-                false);
+    ui::drawTextLine (g, timelineZoomFactorText (view.pixelsPerBar) + "x", layout.zoomLabel,
+                      juce::Justification::centred, false);
     drawSmallButton (g, layout.zoomOut, "-", true);
     drawSmallButton (g, layout.zoomIn, "+", true);
 }
@@ -117,8 +118,8 @@ void TimelineToolbarStrip::drawSmallButton (juce::Graphics& g, juce::Rectangle<i
     g.fillRect (area.withTop (area.getBottom() - 1));
     g.setColour (theme.getColour (ui::ThemeColourRole::groupSelectorText).withAlpha (enabled ? 1.0f : 0.34f));
     g.setFont (stripFont (15.0f));
-    g.drawText (text, area.withTrimmedLeft (2).withTrimmedRight (2).withTrimmedBottom (1), juce::Justification::centred,
-                false);
+    ui::drawTextLine (g, text, area.withTrimmedLeft (2).withTrimmedRight (2).withTrimmedBottom (1),
+                      juce::Justification::centred, false);
 }
 
 void TimelineToolbarStrip::mouseUp (const juce::MouseEvent& event)

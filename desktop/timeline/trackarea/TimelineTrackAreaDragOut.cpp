@@ -1,6 +1,7 @@
 #include "desktop/timeline/trackarea/TimelineTrackArea.h"
 
 #include "desktop/timeline/drags/TimelineDragPayloads.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 namespace qo::desktop
@@ -109,7 +110,7 @@ juce::Image TimelineTrackArea::createClipDragImage (const juce::String& label) c
 
     g.setColour (theme.getColour (ui::ThemeColourRole::primaryText));
     g.setFont (ui::makeUiFont (10.5f, juce::Font::bold).withHorizontalScale (1.06f));
-    g.drawText (label, juce::Rectangle<int> (10, 7, 160, 14), juce::Justification::centredLeft, false);
+    ui::drawTextLine (g, label, juce::Rectangle<int> (10, 7, 160, 14), juce::Justification::centredLeft, false);
 
     // A stylised waveform: twenty bars of a fixed rhythm, so every drag looks the same.
     g.setColour (accent.withAlpha (0.54f));

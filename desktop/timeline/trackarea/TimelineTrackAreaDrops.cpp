@@ -4,6 +4,7 @@
 #include "desktop/timeline/drags/TimelineDropPlacement.h"
 #include "runtime/ProjectSession.h"
 #include "ui/pads/BrowserAudioFileDrag.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 #include <algorithm>
@@ -591,7 +592,8 @@ void TimelineTrackArea::drawDropPreviews (juce::Graphics& g, juce::Rectangle<int
         g.drawRect (box, 1);
         g.setColour (theme.getColour (ui::ThemeColourRole::primaryText));
         g.setFont (ui::makeUiFont (10.0f, juce::Font::bold));
-        g.drawText (sequenceDropPreview->sequence.name, box.reduced (6, 0), juce::Justification::centredLeft, true);
+        ui::drawTextLine (g, sequenceDropPreview->sequence.name, box.reduced (6, 0), juce::Justification::centredLeft,
+                          true);
     }
 }
 

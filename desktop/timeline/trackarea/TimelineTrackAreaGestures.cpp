@@ -624,6 +624,15 @@ void TimelineTrackArea::finishResize (juce::Point<int> position, juce::ModifierK
 {
     updateEdgeResizeDrag (position, modifiers);
 
+    // A pattern clip's edge stops at its pattern's content; released past it, the musician is
+    // told why the clip did not follow.
+    const auto kind = resizeState.item.kind;
+    const char* refusal = nullptr;
+
+    if (kind == Item::patternClip || kind == Item::padClip)
+        refusal = patternClipResizeRefusal (resizeState.edge, tickAtPoint (position, modifiers.isCtrlDown()),
+                                            resizeState.startLimit, resizeState.endLimit);
+
     // A stretch that started its job leaves the step open until the job's completion.
     auto jobStarted = false;
 
@@ -636,6 +645,9 @@ void TimelineTrackArea::finishResize (juce::Point<int> position, juce::ModifierK
 
     if (! jobStarted && onCommitSequencerEdit != nullptr)
         onCommitSequencerEdit();
+
+    if (refusal != nullptr)
+        showTimelineMessage (refusal);
 
     updateMouseCursor (position);
     repaint();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 /*
     First proof of sound: a pad auditioned by the real engine, opened through
@@ -118,6 +119,15 @@ protected:
     {
         if (const auto reason = server.start(); reason.isNotEmpty())
             GTEST_SKIP() << reason;
+
+        // The coordinator's first device scan waits at most the watch's bound for the server's
+        // answer; on a loaded machine libjack can take longer to answer, and the program then
+        // starts without JACK until a later probe finds it. These tests are about sound through a
+        // known server, so they start once the watch has seen it.
+        ASSERT_TRUE (test::waitFor (
+            [] { return audio::JackServerWatch::instance().probeAndWait (std::chrono::seconds (5)).serverRunning; },
+            std::chrono::seconds (60)))
+            << "the JACK server watch never saw the private server";
 
         sample = test::writeSineBurstWav ("a1-1khz.wav", burstFrames, rate);
     }

@@ -129,3 +129,51 @@ TEST (JackServerWatch, AtTheProgramsEndNoProbeStartsAndOneRunningIsWaitedFor)
     EXPECT_FALSE (inTime);
     EXPECT_EQ (probes.load(), 1) << "a probe started after the end";
 }
+
+TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerUntilItLearntNothingTooOften)
+{
+    // The open of a probe refused while a client of ours still runs there. Each probe notes
+    // whether the watch still offered the server when it began.
+    std::atomic<int> probes{0};
+    std::atomic<int> probesWhileOffered{0};
+    std::atomic<bool> learnsNothing{false};
+    JackServerWatchTestAccess standIn (
+        [&probes, &probesWhileOffered, &learnsNothing]
+        {
+            if (learnsNothing.load() && JackServerWatch::instance().latest().serverRunning)
+                ++probesWhileOffered;
+
+            ++probes;
+            JackServerWatch::Answer refused;
+            refused.inconclusive = true;
+            return learnsNothing.load() ? refused : qo::test::jackwatch::serverWith ("steady");
+        });
+
+    // What the listeners find when they are told (a tell of an earlier test may still be on
+    // its way, so the answer they read counts, not how often they are told).
+    auto& watch = JackServerWatch::instance();
+    std::atomic<bool> toldOfNoServer{false};
+    const auto listener = watch.addListener (
+        [&watch, &toldOfNoServer]
+        {
+            if (! watch.latest().serverRunning)
+                toldOfNoServer = true;
+        });
+    EXPECT_EQ (watch.probeAndWait (std::chrono::seconds (20)).outputDevices, std::vector<juce::String>{"steady"});
+
+    learnsNothing = true;
+    const auto before = probes.load();
+    auto inTime = false;
+    const auto kept = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime) << "the caller gets the last answer at once";
+    EXPECT_TRUE (kept.serverRunning);
+    EXPECT_EQ (kept.outputDevices, std::vector<juce::String>{"steady"});
+
+    // Tried again without anyone asking, the answer standing, until the limit: the next failed
+    // open is taken as no server.
+    EXPECT_TRUE (qo::test::waitFor ([&] { return toldOfNoServer.load(); }, std::chrono::seconds (20)));
+    EXPECT_FALSE (watch.latest().serverRunning);
+    EXPECT_GE (probes.load() - before, JackServerWatch::inconclusiveLimit + 1);
+    EXPECT_EQ (probesWhileOffered.load(), JackServerWatch::inconclusiveLimit + 1);
+    watch.removeListener (listener);
+}

@@ -37,7 +37,12 @@ public:
     {
         recorded.clear();
         audio::JackClients::quietLibrary();
-        entry = audio::JackClients::open (clientName.toRawUTF8());
+
+        // libjack gives the thread that takes a new client's notifications about a second to
+        // start running; a loaded machine may schedule it later, and the open fails. Asked
+        // again, at most three times in all (a server that is not there fails each at once).
+        for (int attempt = 0; attempt < 3 && entry == nullptr; ++attempt)
+            entry = audio::JackClients::open (clientName.toRawUTF8());
 
         if (entry == nullptr)
             return;

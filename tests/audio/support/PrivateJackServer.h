@@ -6,6 +6,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -445,7 +447,7 @@ public:
         : file (folder.getNonexistentChildFile ("capture", ".wav"))
         , log (folder.getNonexistentChildFile ("jack_capture", ".log"))
     {
-        std::vector<std::string> arguments{"jack_capture", "--no-stdin", "--disable-console"};
+        arguments = {"jack_capture", "--no-stdin", "--disable-console"};
 
         for (const auto& port : ports)
         {
@@ -457,9 +459,42 @@ public:
         recorder = std::make_unique<ChildProgram> (arguments, log);
     }
 
+    /** Holds until frames reach the file; false when none came within the bound (a hang
+        guard), with what the recorder was doing then added to `logText`. libjack gives the
+        thread that takes a new client's notifications about a second to start running, and a
+        loaded machine can take longer to schedule it: the open then fails ("Cannot start Jack
+        client listener") and jack_capture ends at once. Such a recorder is started again, at
+        most `startAttempts` times in all. */
     bool waitUntilRecording()
     {
-        return recorder->started() && waitFor ([this] { return bytesWritten() > 64 * 1024; });
+        static constexpr int startAttempts = 3;
+        const auto recording = [this] { return bytesWritten() > 64 * 1024; };
+
+        for (int attempt = 1; recorder->started(); ++attempt)
+        {
+            if (waitFor ([&] { return recording() || ! recorder->isRunning(); }, std::chrono::seconds (60)) &&
+                recording())
+                return true;
+
+            if (recorder->isRunning())
+            {
+                stopReport += "\njack_capture wrote nothing within 60 s; its threads:\n" +
+                              describeProcessThreads (recorder->processId()) + "\nthe server's ports:\n" +
+                              jackPorts().joinIntoString ("\n").toStdString();
+                return false;
+            }
+
+            stopReport += "\njack_capture ended before it recorded (attempt " + std::to_string (attempt) + "):\n" +
+                          log.loadFileAsString().toStdString();
+
+            if (attempt == startAttempts)
+                return false;
+
+            file.deleteFile();
+            recorder = std::make_unique<ChildProgram> (arguments, log);
+        }
+
+        return false;
     }
 
     /** Holds until the file has grown by at least `seconds` of `channels` at `sampleRate` since
@@ -475,6 +510,65 @@ public:
 
     juce::int64 bytesWritten() const { return file.getSize(); }
 
+    /** The largest magnitude of the frames written from `offset` (a byte offset of the file, as
+        `bytesWritten` gives) to the last whole frame so far, for `channels` of jack_capture's
+        32-bit floats; `offset` moves past them. The file is read while it grows, so its
+        header's sizes are not trusted: the samples start after the "data" chunk's header. */
+    float peakFrom (juce::int64& offset, int channels) const
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return 0.0f;
+
+        if (dataStart == 0)
+        {
+            // RIFF, its size and "WAVE", then chunks of an id and a size each.
+            in.setPosition (12);
+
+            while (! in.isExhausted())
+            {
+                char id[4]{};
+
+                if (in.read (id, 4) != 4)
+                    return 0.0f;
+
+                const auto size = static_cast<juce::uint32> (in.readInt());
+
+                if (std::string_view (id, 4) == "data")
+                {
+                    dataStart = in.getPosition();
+                    break;
+                }
+
+                in.setPosition (in.getPosition() + size + (size & 1u));
+            }
+
+            if (dataStart == 0)
+                return 0.0f;
+        }
+
+        const auto frameBytes = static_cast<juce::int64> (channels) * 4;
+        offset = std::max (offset, dataStart);
+        offset = dataStart + (offset - dataStart + frameBytes - 1) / frameBytes * frameBytes;
+        const auto end = dataStart + (file.getSize() - dataStart) / frameBytes * frameBytes;
+        auto peak = 0.0f;
+
+        if (end <= offset || ! in.setPosition (offset))
+            return 0.0f;
+
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes, static_cast<ssize_t> (end - offset));
+        const auto count = bytes.getSize() / sizeof (float);
+        const auto* samples = static_cast<const float*> (bytes.getData());
+
+        for (std::size_t index = 0; index < count; ++index)
+            peak = std::max (peak, std::abs (samples[index]));
+
+        offset += static_cast<juce::int64> (count * sizeof (float));
+        return peak;
+    }
+
     /** Ends the recording; whether jack_capture finished its file within the bound (one that
         did not has its stacks added to `logText`). */
     bool stop()
@@ -484,8 +578,8 @@ public:
         if (recorder->waitForExit (std::chrono::seconds (20)))
             return true;
 
-        stopReport = "\njack_capture did not end within 20 s of SIGINT; its threads:\n" +
-                     describeProcessThreads (recorder->processId());
+        stopReport += "\njack_capture did not end within 20 s of SIGINT; its threads:\n" +
+                      describeProcessThreads (recorder->processId());
         return false;
     }
 
@@ -509,6 +603,9 @@ public:
 
 private:
     juce::File file, log;
+    std::vector<std::string> arguments;
+    /** Where the samples begin in the file, once its header has been read. */
+    mutable juce::int64 dataStart = 0;
     std::unique_ptr<ChildProgram> recorder;
     std::string stopReport;
 };

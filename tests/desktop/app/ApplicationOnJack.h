@@ -294,7 +294,8 @@ public:
             problem = "the recording is not two channels at the server's rate";
 
         if (problem.isNotEmpty())
-            problem += "; jack_capture: " + capture.logText();
+            problem += "; jack_capture: " + capture.logText() +
+                       "\nthe application: " + application->describeForFailure() + "\njackd: " + server.logText();
 
         return recorded;
     }

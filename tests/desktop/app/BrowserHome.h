@@ -105,7 +105,11 @@ inline Burst recordPressOnA2 (ApplicationOnJack& app, juce::String& problem)
         problem = "jack_capture ended early";
 
     if (problem.isNotEmpty())
+    {
+        problem += "; jack_capture: " + capture.logText() +
+                   "\nthe application: " + app.application->describeForFailure() + "\njackd: " + app.server.logText();
         return {};
+    }
 
     const auto recorded = capture.read (recordedRate);
     return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), browserRate);

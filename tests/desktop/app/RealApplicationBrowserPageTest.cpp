@@ -196,8 +196,13 @@ TEST (RealApplicationBrowserPage, SamplesAreBrowsedDraggedOntoPadsPreviewedTagge
     ASSERT_TRUE (clickAndWait (app, again.tab (2).getCentre(), again.pane));
     const auto kickRow = again.row (sampleRows.indexOf ("Kick 808.wav"), sampleRows.size()).getCentre();
     JackCapture capture (app.folder.file, ApplicationOnJack::outputPorts);
-    ASSERT_TRUE (capture.waitUntilRecording());
+    ASSERT_TRUE (capture.waitUntilRecording()) << capture.logText();
+    auto heardFrom = capture.bytesWritten();
     ASSERT_TRUE (clickAt (app.windowId, kickRow));
+    // The preview starts once its sample has been read on a worker, which a loaded machine
+    // makes late: the knob is turned once the preview is heard, so that it turns what sounds.
+    ASSERT_TRUE (waitFor ([&] { return capture.peakFrom (heardFrom, 2) > 0.05f; }, std::chrono::seconds (60)))
+        << "the preview was not heard";
     ASSERT_TRUE (capture.waitForMoreThan (capture.bytesWritten(), 1.0, 2, browserRate));
     const auto knob = again.preview (&qo::desktop::SamplePreviewLayout::knob).getCentre();
     ASSERT_TRUE (moveTo (app.windowId, knob));

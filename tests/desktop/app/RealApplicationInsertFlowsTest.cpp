@@ -18,13 +18,13 @@ using namespace qo::desktop::test;
 
 namespace
 {
-constexpr int rate = ApplicationOnJack::sampleRate;
-constexpr int burstFrames = rate / 4;
+constexpr int insertFlowsRate = ApplicationOnJack::sampleRate;
+constexpr int insertFlowsBurstFrames = insertFlowsRate / 4;
 
 /** The burst of a recording's left channel. */
 Burst burstOf (const juce::AudioBuffer<float>& recorded)
 {
-    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), rate);
+    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), insertFlowsRate);
 }
 
 juce::String realApplicationInsertFlowsFindVisibleWindowNamed (const juce::String& name)
@@ -44,7 +44,7 @@ TEST (RealApplicationInsertFlows, TheGainFixtureChosenForGroupAHalvesA1AndUndoAn
     if (const auto why = whyPluginFixturesAreMissing(); why.isNotEmpty())
         GTEST_SKIP() << why;
 
-    ApplicationOnJack app (burstFrames);
+    ApplicationOnJack app (insertFlowsBurstFrames);
     juce::File installed;
     app.prepareHome = [&installed] (const juce::File& home)
     { installed = installFixture (gainFixtureBundle, "QoGainHalfGain", home.getChildFile (".vst3")); };

@@ -1,4 +1,5 @@
 #include "audio/devices/AudioDeviceSettingsStore.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "tests/audio/support/JackMidiSender.h"
 #include "tests/desktop/app/PressOnA1Reference.h"
 
@@ -29,12 +30,13 @@ struct RealApplicationMidiInput : PressOnA1Reference
     {
         // Note 48 at velocity 100 and its note-off, routed as the application routes a MIDI
         // input's notes.
-        const auto reference = renderReferenceFor (application,
-                                                   [this]
-                                                   {
-                                                       controller().handleMidiNoteMessage (48, 100, true, "reference");
-                                                       controller().handleMidiNoteMessage (48, 127, false, "reference");
-                                                   });
+        const auto reference = renderReferenceFor (
+            application,
+            [this]
+            {
+                controller().getMidiInputRouting().handleMidiNoteMessage (48, 100, true, "reference");
+                controller().getMidiInputRouting().handleMidiNoteMessage (48, 127, false, "reference");
+            });
         ASSERT_NEAR (reference.length(), realApplicationMidiInputBurstFrames, 2 * period);
 
         ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";

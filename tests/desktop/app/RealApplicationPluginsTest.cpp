@@ -1,3 +1,4 @@
+#include "desktop/controller/DesktopProjectFlows.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"

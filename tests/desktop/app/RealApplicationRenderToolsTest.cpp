@@ -2,6 +2,7 @@
 #include "tests/audio/support/AudioFileContents.h"
 #include "tests/audio/support/SineBurst.h"
 #include "tests/desktop/app/RealApplicationToolBeat.h"
+#include "tests/desktop/app/RenderDialogDriving.h"
 #include "tests/desktop/support/BeatProjects.h"
 #include "tests/runtime/stems/FakeStemService.h"
 #include "tests/support/BoundedCommand.h"
@@ -14,8 +15,11 @@
 // server, steered by the official client over the beat project "Beat": BEAT placed twice on the
 // SONG is rendered by qo_render_song_master to Renders/Beat.wav (44.1 kHz, 24-bit) and, through
 // Debian's lame, to an MP3 that ffprobe reads at 192 kb/s, and one stem of the kick to
-// Renders/Beat/Beat - Kick.wav; every pad clip bounced to a new track plays each hit about 6 dB
-// louder, as the bounce sounds in time beside its still sounding sources; a "bass" separation of the
+// Renders/Beat/Beat - Kick.wav; File > Render's dialog, RENDER with its defaults, writes the same
+// song within one 24-bit step of the tool's file and hands the folder to the desktop's opener (a
+// stand-in `xdg-open`), and with FILE TYPE MP3 an MP3 that ffprobe reads at 44.1 kHz; every pad
+// clip bounced to a new track plays each hit 6.02 dB louder, as the bounce sounds in time and
+// exactly as loud beside its still sounding sources; a "bass" separation of the
 // bounce's clip, its service a loopback fake, brings back two tracks; two Ctrl+Z take the
 // separation and the bounce away and the beat plays at its old level. Each tool is also called
 // once in a way it refuses.
@@ -74,6 +78,24 @@ std::vector<double> levelChanges (const std::vector<HeardHit>& reference, const 
 
     return changes;
 }
+
+/** The largest difference between two files' samples, in steps of 24 bits; -1 when their
+    shapes differ. */
+double largestDifferenceIn24BitSteps (const juce::AudioBuffer<float>& one, const juce::AudioBuffer<float>& other)
+{
+    if (one.getNumChannels() != other.getNumChannels() || one.getNumSamples() != other.getNumSamples())
+        return -1.0;
+
+    double largest = 0.0;
+
+    for (int channel = 0; channel < one.getNumChannels(); ++channel)
+        for (int frame = 0; frame < one.getNumSamples(); ++frame)
+            largest = std::max (largest, std::abs (static_cast<double> (one.getSample (channel, frame)) -
+                                                   other.getSample (channel, frame)) *
+                                             8388608.0);
+
+    return largest;
+}
 } // namespace qo::test::real_application_render_tools
 
 namespace rt = qo::test::real_application_render_tools;
@@ -98,6 +120,7 @@ protected:
         address = std::make_unique<ScopedEnvironmentVariable> (
             qo::runtime::LalalAiStemSeparationService::apiBaseUrlVariable, fake.url ("/api/v1"));
 
+        opener = std::make_unique<StandInOpener>();
         writer.writeBeat();
         auto application = std::make_unique<ApplicationOnJack> (
             [this] (const juce::File& library)
@@ -148,8 +171,24 @@ protected:
 
     static int trackCount (const juce::var& state) { return state["audioTracks"].size(); }
 
+    /** Ctrl+Shift+R, with FILE TYPE MP3 chosen when `mp3`, and RENDER; the failure, or empty. */
+    juce::String renderFromTheDialog (bool mp3) const
+    {
+        const RenderDialogDriver dialog (app->places, app->windowId);
+
+        if (const auto why = dialog.open(); why.isNotEmpty())
+            return why;
+
+        if (mp3)
+            if (const auto why = dialog.choose (&qo::desktop::SettingsRenderModalLayout::fileType, 1); why.isNotEmpty())
+                return "FILE TYPE: " + why;
+
+        return dialog.render() ? juce::String() : juce::String ("the click on RENDER failed");
+    }
+
     FakeStemService fake;
     std::unique_ptr<ScopedEnvironmentVariable> address;
+    std::unique_ptr<StandInOpener> opener;
     BeatProjectWriter writer{rt::rate};
     juce::File libraryFolder;
     juce::File package;
@@ -199,6 +238,32 @@ TEST_F (RealApplicationRenderTools, RendersBouncesAndSeparationsAnAssistantAsksF
     ASSERT_TRUE (probe.succeeded()) << probe.errors << probe.report;
     EXPECT_NEAR (juce::String (probe.output).trim().getDoubleValue() / 1000.0, 192.0, 1.0);
 
+    // File > Render with its defaults (the whole song, the song loop being off; master WAV,
+    // 44100 Hz, 24 bit) under the project's name: the same file within one 24-bit step. The
+    // folder goes to the desktop's opener once every file of the render is complete.
+    ASSERT_EQ (renderFromTheDialog (false), "");
+    EXPECT_TRUE (opener->waitUntilOpened (renders, 1))
+        << "the Renders folder was not handed to xdg-open; " << app->application->describeForFailure();
+    const auto dialogWav = qo::test::readAudioFileContents (renders.getChildFile ("NEW PROJECT.wav"));
+    ASSERT_TRUE (dialogWav.has_value()) << "no Renders/NEW PROJECT.wav";
+    EXPECT_EQ (dialogWav->sampleRate, 44100.0);
+    EXPECT_EQ (dialogWav->bitsPerSample, 24);
+    EXPECT_EQ (dialogWav->audio.getNumSamples(), 183015);
+    const auto steps = rt::largestDifferenceIn24BitSteps (master->audio, dialogWav->audio);
+    EXPECT_GE (steps, 0.0) << "the files differ in channels or length";
+    EXPECT_LE (steps, 1.0) << "the dialog's render differs from the tool's";
+
+    // Once more with FILE TYPE MP3: Debian's lame writes it, ffprobe reads its rate.
+    ASSERT_EQ (renderFromTheDialog (true), "");
+    EXPECT_TRUE (opener->waitUntilOpened (renders, 2)) << "the MP3 render never finished";
+    const auto rateProbe =
+        runBoundedCommand (juce::StringArray{"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                             "stream=sample_rate", "-of", "default=noprint_wrappers=1:nokey=1",
+                                             renders.getChildFile ("NEW PROJECT.mp3").getFullPathName()},
+                           CommandBounds{std::chrono::seconds (60), 1, {}});
+    ASSERT_TRUE (rateProbe.succeeded()) << rateProbe.errors << rateProbe.report;
+    EXPECT_EQ (juce::String (rateProbe.output).trim(), "44100");
+
     // The beat as it plays from the SONG, then with every pad clip bounced beside it.
     const auto before = playSong (3.0);
     ASSERT_GE (before.size(), 8u) << "the song did not play the beat";
@@ -215,15 +280,11 @@ TEST_F (RealApplicationRenderTools, RendersBouncesAndSeparationsAnAssistantAsksF
     const auto louder = rt::levelChanges (before, playSong (3.0));
     ASSERT_GE (louder.size(), 8u) << "the bounced song did not play the beat";
 
-    // In time with its sources the bounce adds its own level to theirs: 6.02 dB when the new track
-    // plays it exactly as loud. The rendered file is as loud as the live beat (same peak); the
-    // audio track plays it back about 0.9 dB lower, so each hit comes out about 5.5 dB louder.
-    // Out of time, or rendered much quieter, the hits would not reach 5.2 dB.
+    // In time with its sources the bounce adds its own level to theirs: 6.02 dB, as the bounce
+    // holds the song before the master's output stage and so plays back through it exactly as
+    // loud as they do. A bounce through that stage twice would come out 5.58 dB louder.
     for (std::size_t hit = 0; hit < louder.size(); ++hit)
-    {
-        EXPECT_GE (louder[hit], 5.2) << "hit " << hit;
-        EXPECT_LE (louder[hit], 6.32) << "hit " << hit;
-    }
+        EXPECT_NEAR (louder[hit], 6.02, 0.3) << "hit " << hit;
 
     // A bass separation of the bounce's clip, followed until it succeeded.
     const auto tracksBeforeSeparation = trackCount (readState());

@@ -2,6 +2,7 @@
 #include "desktop/settings/SettingsAudioPage.h"
 #include "desktop/settings/SettingsModalLayout.h"
 #include "tests/desktop/app/PressOnA1Reference.h"
+#include "ui/layout/UiLayout.h"
 #include "ui/widgets/SettingsPageSelectorComponent.h"
 
 #include <gtest/gtest.h>

@@ -149,7 +149,9 @@ protected:
 
         if (problem.isNotEmpty())
         {
-            problem += "; jack_capture: " + capture.logText();
+            problem += "; jack_capture: " + capture.logText() +
+                       "\nthe application: " + app->application->describeForFailure() +
+                       "\njackd: " + app->server.logText();
             return {};
         }
 

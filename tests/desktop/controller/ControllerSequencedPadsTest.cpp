@@ -1,3 +1,5 @@
+#include "desktop/controller/DesktopProjectFlows.h"
+#include "desktop/controller/DesktopTransportRecording.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/support/BeatProjects.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/devices/SystemAudioCapture.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/diagnostics/DesktopDiagnosticsService.h"

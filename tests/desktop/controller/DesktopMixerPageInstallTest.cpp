@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopMixerPageInstall.h"
 #include "desktop/mixer/DesktopMixerWorkspace.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/mixer/MixerTestProject.h"
 #include "tests/support/UiEvents.h"
@@ -60,7 +61,7 @@ TEST_F (ControllerMixerPage, AFaderDragIsOneStepThatOneUndoTakesBack)
 
     EXPECT_NEAR (groupLevel(), -6.0, 1.0e-4);
     EXPECT_EQ (mixerSteps(), std::vector<juce::String> ({"Change VOLUME for GROUP A"}));
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (groupLevel(), 0.0);
 }
 
@@ -87,7 +88,7 @@ TEST_F (ControllerMixerPage, ARebuildDuringADragClosesItsStepSoTheNextGestureIsI
     qo::test::drainPostedMessages();
 
     EXPECT_EQ (mixerSteps(), std::vector<juce::String> ({"Change VOLUME for GROUP A", "Change PAN for GROUP A"}));
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (session().findGroup (1)->mix().pan, 0.0);
     EXPECT_NEAR (groupLevel(), -3.0, 1.0e-4);
 }

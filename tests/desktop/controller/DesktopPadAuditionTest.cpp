@@ -1,11 +1,14 @@
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/DesktopRenderSetup.h"
+#include "domain/MidiInstrumentSource.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadAuditionEngineTestAccess.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/undo/UndoTestFixture.h"
 #include "tests/support/RealtimeAllocationGuard.h"
+#include "ui/pads/PadRequests.h"
 
 #include <condition_variable>
 #include <future>

@@ -1,4 +1,5 @@
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
@@ -58,7 +59,7 @@ TEST_F (ControllerPads, PadChangesAreNamedStepsAndUndoRecordsNothing)
                             "Load Kick to GROUP A PAD 01", "Change PITCH 0 to +2 for GROUP A PAD 01",
                             "Load MIDI instrument to GROUP A PAD 02", "Remove sample from GROUP A PAD 01"}));
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (session().findPadTrack (pad1)->source().audioSample->playback.pitchSemitones, 2);
     EXPECT_EQ (steps().size(), 3u) << "the undo recorded no step of its own";
     EXPECT_EQ (controller().getUndoHistory().getRedoStepNames().size(), 1u);
@@ -81,7 +82,7 @@ TEST_F (ControllerPads, OneWaveformGestureIsOneStepNamedAfterItsLastChange)
     EXPECT_EQ (steps(),
                (std::vector<juce::String>{"Load Kick to GROUP A PAD 01", "Change START/END for GROUP A PAD 01"}));
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     const auto& sample = *session().findPadTrack (pad1)->source().audioSample;
     EXPECT_EQ (sample.playback.pitchSemitones, 0);
     EXPECT_EQ (sample.playback.region.startNormalized, 0.0);

@@ -2,6 +2,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/overlays/DesktopCrashRecoveryOverlay.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
 
@@ -330,12 +331,12 @@ TEST_F (DiagnosticsController, PrivacySwitchesAreUndoStepsAndAnUnchangedValueRec
         EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().*c.pageSwitch, ! c.initial) << c.key;
 
         const auto repaintsBefore = pageRepaints;
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, ! c.initial), c.initial) << c.key;
         EXPECT_EQ (controller().getDiagnosticsFlows().getPageState().*c.pageSwitch, c.initial) << c.key;
         EXPECT_GT (pageRepaints, repaintsBefore) << c.key;
 
-        ASSERT_TRUE (controller().redo());
+        ASSERT_TRUE (controller().getUndoSteps().redo());
         EXPECT_EQ (properties.getUserSettings()->getBoolValue (c.key, c.initial), ! c.initial) << c.key;
     }
 }

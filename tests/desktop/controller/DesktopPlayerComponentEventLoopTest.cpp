@@ -1,3 +1,5 @@
+#include "desktop/midi/DesktopMidiInputRouting.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "ui/theme/ThemeSettings.h"
@@ -125,7 +127,7 @@ TEST_F (ControllerEventLoop, MidiFromTheInputThreadArrivesOnTheMessageThreadInOr
     open();
     std::vector<int> notes;
     bool allOnMessageThread = true;
-    controller().onMidiMessage = [&] (const qo::desktop::DesktopMidiInputHandOver::Message& m)
+    controller().getMidiInputRouting().onMidiMessage = [&] (const qo::desktop::DesktopMidiInputHandOver::Message& m)
     {
         allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
         notes.push_back (m.message.getNoteNumber());
@@ -161,12 +163,12 @@ TEST_F (ControllerEventLoop, AProjectReplacedFromOutsideClearsTheHistoryButNotOn
     open();
     auto& history = controller().getUndoHistory();
 
-    controller().beginProjectEdit ("Add automation");
+    controller().getEditTransactions().beginProjectEdit ("Add automation");
     ASSERT_TRUE (session().setGroupAutomationLane (1, volumeLane()));
-    controller().commitProjectEdit();
+    controller().getEditTransactions().commitProjectEdit();
     ASSERT_EQ (history.getUndoStepNames().size(), 1u) << "a change inside an open edit keeps the history";
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (history.getRedoStepNames().size(), 1u) << "an undo that replaces the project keeps it";
     EXPECT_EQ (session().findGroupAutomation (1)->size(), 0u);
 

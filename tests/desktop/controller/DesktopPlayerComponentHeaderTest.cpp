@@ -1,3 +1,4 @@
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "desktop/chrome/DesktopHeader.h"
@@ -30,7 +31,7 @@ TEST_F (ControllerHeader, TheHeaderSitsInTheHeaderRowAndADragIsOneTempoStep)
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Change TEMPO to 140"}));
 
     // Undo puts 120 back and the header's poll shows it.
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     header.refreshValues();
     EXPECT_EQ (value.getValueText(), "120");
 }
@@ -50,13 +51,13 @@ TEST_F (ControllerHeader, SignatureStepsCycleAndATempoStepInsideAnotherEditLeave
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Change SIGNATURE 4/4 to 7/8"}));
 
     // A strip drag's edit is open: the TEMPO gesture joins it and leaves it open.
-    c.beginProjectEdit ("Change VOLUME for GROUP A");
+    c.getEditTransactions().beginProjectEdit ("Change VOLUME for GROUP A");
     auto& tempo = c.getHeader().getTempoStepper().getStepper();
     qo::test::dragFromTo (tempo, qo::test::centreOf (tempo),
                           qo::test::centreOf (tempo) - juce::Point<float> (0.0f, 5.0f), 1);
     EXPECT_TRUE (c.getEditTransactions().isProjectEditOpen());
     EXPECT_EQ (c.getEditTransactions().getProjectEditName(), "Change VOLUME for GROUP A");
-    c.commitProjectEdit();
+    c.getEditTransactions().commitProjectEdit();
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames().back(), "Change VOLUME for GROUP A");
 }
 
@@ -68,11 +69,11 @@ TEST_F (ControllerHeader, ACancelledProjectEditEndsAnOpenTempoGesture)
     changes.beginTempoChange();
     ASSERT_TRUE (changes.isTempoChangePending());
 
-    c.cancelProjectEdit();
+    c.getEditTransactions().cancelProjectEdit();
     EXPECT_FALSE (changes.isTempoChangePending());
 
     // The gesture's end then leaves a later edit alone.
-    c.beginProjectEdit ("Change VOLUME for GROUP A");
+    c.getEditTransactions().beginProjectEdit ("Change VOLUME for GROUP A");
     changes.finishTempoChange();
     EXPECT_TRUE (c.getEditTransactions().isProjectEditOpen());
 }

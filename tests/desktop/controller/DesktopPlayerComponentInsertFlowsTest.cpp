@@ -1,11 +1,14 @@
+#include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPluginSlotKeys.h"
 #include "desktop/controller/InsertLoadNames.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/mixer/DesktopInsertFlows.h"
 #include "desktop/mixer/InsertEffectNames.h"
 #include "desktop/plugins/DesktopExternalPluginHostImpl.h"
 #include "desktop/plugins/DesktopInstrumentFlows.h"
 #include "desktop/plugins/PluginEditorWindow.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "domain/InsertEffectCatalogue.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/TestPluginInstance.h"
@@ -107,15 +110,15 @@ TEST_F (InsertFlows, ACompAddedToGroupOneIsOneStepLoggedAndOpensItsEditorLabelle
     EXPECT_EQ (window->getName(), "GROUP");
 
     // The mended fault: an older snapshot step undone keeps the insert its own step added.
-    controller().beginProjectEdit ("Change VOLUME for GROUP A");
+    controller().getEditTransactions().beginProjectEdit ("Change VOLUME for GROUP A");
     ASSERT_TRUE (setGroupLevel (-12.0));
-    controller().commitProjectEdit();
-    ASSERT_TRUE (controller().undo());
+    controller().getEditTransactions().commitProjectEdit();
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     ASSERT_EQ (chain().size(), 1u);
     EXPECT_EQ (chain().back().id, id);
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (chain().empty());
-    ASSERT_TRUE (controller().redo());
+    ASSERT_TRUE (controller().getUndoSteps().redo());
     ASSERT_EQ (chain().size(), 1u);
     EXPECT_EQ (chain().back().id, id);
 }
@@ -144,7 +147,7 @@ TEST_F (InsertFlows, ReplacingTheSecondInsertKeepsItsPlaceAndUndoBringsBackItsId
                                   "internal replace done target=GROUP:1 effect=" + juce::String (delay.id)));
     EXPECT_NE (controller().getInsertEffectEditorModal().findWindow (delay.id), nullptr);
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     ASSERT_EQ (chain().size(), 2u);
     EXPECT_EQ (chain()[1].id, compId);
     EXPECT_FLOAT_EQ (chain()[1].params[0], 0.9f);
@@ -305,19 +308,20 @@ TEST_F (InsertFlows, APadTriggerRequestPlaysThePadNoteAtTheVelocity)
     synth.padNoteMidi = 72;
     ASSERT_TRUE (controller().getInstrumentFlows().loadInstrumentToPad (pad, synth));
 
-    const auto stored = controller().buildPadTriggerRequest (pad, 127, 0, 0);
+    const auto stored = controller().getPadAudition().buildPadTriggerRequest (pad, 127, 0, 0);
     ASSERT_TRUE (stored.has_value());
     EXPECT_EQ (stored->transpose, 12);
     EXPECT_FLOAT_EQ (stored->velocity, 1.0f);
     EXPECT_EQ (stored->instrumentKey, makePadInstrumentSlotKey (*stored->instrumentPlugin, pad));
 
-    const auto played = controller().buildPadTriggerRequest (pad, 500, -2, 7);
+    const auto played = controller().getPadAudition().buildPadTriggerRequest (pad, 500, -2, 7);
     ASSERT_TRUE (played.has_value());
     EXPECT_EQ (played->transpose, 10);
     EXPECT_EQ (played->triggerKey, 7);
     EXPECT_FLOAT_EQ (played->velocity, 1.0f);
-    EXPECT_FLOAT_EQ (controller().buildPadTriggerRequest (pad, 0, 0, 0)->velocity, 1.0f / 127.0f);
-    EXPECT_FALSE (controller().buildPadTriggerRequest (PadTrackId ("pad-track-9-99"), 127, 0, 0).has_value());
+    EXPECT_FLOAT_EQ (controller().getPadAudition().buildPadTriggerRequest (pad, 0, 0, 0)->velocity, 1.0f / 127.0f);
+    EXPECT_FALSE (
+        controller().getPadAudition().buildPadTriggerRequest (PadTrackId ("pad-track-9-99"), 127, 0, 0).has_value());
 }
 
 TEST_F (InsertFlows, InstrumentEditorsOpenTheirWindowOrTheChooserAndReportFailures)
@@ -443,13 +447,13 @@ TEST_F (InsertFlows, RedoBringsBackEveryInternalInsertAsItsEditsLeftIt)
         const auto edited = chain (group);
 
         for (int step = 0; step < 3; ++step)
-            ASSERT_TRUE (controller().undo());
+            ASSERT_TRUE (controller().getUndoSteps().undo());
 
         ASSERT_EQ (chain (group).size(), 1u);
         EXPECT_EQ (chain (group)[0], edited[0]);
 
         for (int step = 0; step < 3; ++step)
-            ASSERT_TRUE (controller().redo());
+            ASSERT_TRUE (controller().getUndoSteps().redo());
 
         EXPECT_EQ (chain (group), edited);
         qo::test::drainPostedMessages();
@@ -493,9 +497,9 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
 
     const auto edit = [this] (const juce::String& name, const std::function<bool()>& change)
     {
-        controller().beginProjectEdit (name);
+        controller().getEditTransactions().beginProjectEdit (name);
         const auto changed = change();
-        controller().commitProjectEdit();
+        controller().getEditTransactions().commitProjectEdit();
         return changed;
     };
     ASSERT_TRUE (edit ("Bypass TEST GAIN insert", [&] { return session().setInsertBypassed (group, id, true); }));
@@ -504,7 +508,7 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
     qo::test::drainPostedMessages();
     ASSERT_EQ (ledger.findLive ("Test Gain"), nullptr) << "the removed insert's plug-in is still held";
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     qo::test::drainPostedMessages();
     ASSERT_EQ (chain().size(), 2u);
     EXPECT_EQ (chain()[0].id, id);
@@ -525,7 +529,7 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
                                                    "Reorder TEST GAIN insert"}));
 
     for (int step = 0; step < 3; ++step)
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
 
     qo::test::drainPostedMessages();
     ASSERT_EQ (chain().size(), 1u);
@@ -533,7 +537,7 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
     EXPECT_EQ (ledger.findLive ("Test Gain"), nullptr);
 
     for (int step = 0; step < 3; ++step)
-        ASSERT_TRUE (controller().redo());
+        ASSERT_TRUE (controller().getUndoSteps().redo());
 
     qo::test::drainPostedMessages();
     EXPECT_EQ (chain(), edited);
@@ -542,13 +546,13 @@ TEST_F (InsertFlows, UndoAndRedoGiveBackAPluginInsertWithTheStateItsPluginHeld)
     // Before a save the states are written too, as part of no step: the history stays.
     setLiveGain (0.5f);
     const auto history = steps();
-    controller().capturePluginStatesIntoProject();
+    controller().getEditTransactions().writeLiveStateIntoProject();
     EXPECT_EQ (juce::String (chain()[0].plugin.stateBase64.str()), stateOf (0.5f));
     EXPECT_EQ (steps(), history);
 
     // A step begun with no plug-in changed writes no state: the project is as the step found it.
     const auto generation = session().getModelGeneration();
-    controller().beginProjectEdit ("Nothing");
-    controller().cancelProjectEdit();
+    controller().getEditTransactions().beginProjectEdit ("Nothing");
+    controller().getEditTransactions().cancelProjectEdit();
     EXPECT_EQ (session().getModelGeneration(), generation);
 }

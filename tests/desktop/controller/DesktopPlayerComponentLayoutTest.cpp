@@ -1,3 +1,4 @@
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "desktop/controller/DesktopPlayerLayout.h"
@@ -19,7 +20,7 @@ TEST_F (ControllerLayout, ChromeAndTheLowerWorkspaceTakeTheirRectanglesAndOverla
          {Slot::header, Slot::timelineWorkspace, Slot::splitter, Slot::midiFooterMonitor, Slot::transportFooter})
         c.setChromeComponent (slot, std::make_unique<juce::Component>());
 
-    c.setMidiMonitorShown (true);
+    c.getMidiMonitor().setMidiMonitorShown (true);
 
     EXPECT_EQ (c.getChromeComponent (Slot::header)->getBounds(), Rect (0, 0, 1280, 51));
     EXPECT_EQ (c.getChromeComponent (Slot::timelineWorkspace)->getBounds(), Rect (0, 51, 1280, 305));

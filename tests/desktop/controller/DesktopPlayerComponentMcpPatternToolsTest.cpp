@@ -1,4 +1,5 @@
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "mcp/ToolDefinition.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
@@ -61,11 +62,11 @@ namespace
                           "Create SEQUENCE", "Assign PATTERN to SEQUENCE"}));
         EXPECT_EQ (activeSteps (patternId), "[4, 8]");
 
-        ASSERT_TRUE (controller().undo());
-        ASSERT_TRUE (controller().undo());
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (activeSteps (patternId), "[0, 8]");
-        ASSERT_TRUE (controller().redo());
+        ASSERT_TRUE (controller().getUndoSteps().redo());
         EXPECT_EQ (activeSteps (patternId), "[4, 8]");
     }
 
@@ -92,7 +93,7 @@ namespace
         EXPECT_EQ (activeSteps (patternId), "[0]") << "the move before the refusal stays";
         EXPECT_EQ (undoSteps().back(), "Edit pattern event");
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (activeSteps (patternId), "[4]");
     }
 

@@ -1,6 +1,8 @@
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/mcp/DesktopMcpHostHooks.h"
 #include "desktop/mcp/DesktopMcpServerSwitch.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/mcp/McpTestClient.h"
@@ -191,10 +193,10 @@ namespace
         EXPECT_DOUBLE_EQ (groupLevel(), -3.0) << "nothing was loaded";
         EXPECT_TRUE (session().hasUnsavedChanges());
 
-        controller().beginProjectEdit ("Change LEVEL for GROUP A");
+        controller().getEditTransactions().beginProjectEdit ("Change LEVEL for GROUP A");
         EXPECT_EQ (hooks().loadProject (loadedPackage, true)["error"].toString(),
                    "Project load is unavailable while another undo gesture is active.");
-        controller().cancelProjectEdit();
+        controller().getEditTransactions().cancelProjectEdit();
 
         const auto loaded = hooks().loadProject (loadedPackage, true);
         ASSERT_TRUE (static_cast<bool> (loaded["ok"])) << juce::JSON::toString (loaded);
@@ -206,7 +208,7 @@ namespace
         EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty()) << "a history of its own";
 
         // Nothing brings the replaced project into the loaded package: a save writes what was loaded.
-        controller().undo();
+        controller().getUndoSteps().undo();
         EXPECT_DOUBLE_EQ (groupLevel(), -6.0);
         ASSERT_TRUE (session().saveProject (&engine()).succeeded);
         ASSERT_TRUE (static_cast<bool> (hooks().loadProject (previousPackage, false)["ok"]));
@@ -218,9 +220,9 @@ namespace
     TEST_F (ControllerMcp, AFailedToolLoadShowsTheProblemAndKeepsTheProjectAndItsHistory)
     {
         open();
-        controller().beginProjectEdit ("Change LEVEL for GROUP A");
+        controller().getEditTransactions().beginProjectEdit ("Change LEVEL for GROUP A");
         ASSERT_TRUE (setGroupLevel (-6.0));
-        controller().commitProjectEdit();
+        controller().getEditTransactions().commitProjectEdit();
         const auto notAProject = root.getChildFile ("notes.txt");
         ASSERT_TRUE (notAProject.replaceWithText ("not a project"));
 
@@ -350,7 +352,7 @@ namespace
         hooks().setMetronomeSettings (juce::JSON::parse (R"({"expectedGeneration": 3})"));
         EXPECT_EQ (controller().getUndoHistory().getUndoStepNames().size(), 1u);
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_TRUE (metronomeSettingsEqual (controller().getSettingChanges().getMetronomeSettings(), before));
     }
 

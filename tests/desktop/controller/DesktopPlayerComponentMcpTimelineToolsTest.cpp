@@ -1,4 +1,5 @@
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "mcp/ToolDefinition.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
@@ -68,11 +69,11 @@ namespace
             EXPECT_EQ (juce::JSON::toString (engine().getArrangement().writeJson(), true), song) << tool;
         }
 
-        ASSERT_TRUE (controller().undo());
-        ASSERT_TRUE (controller().undo());
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (engine().getArrangement().padClipCount(), 0) << "undo takes the three clips back whole";
-        ASSERT_TRUE (controller().redo());
+        ASSERT_TRUE (controller().getUndoSteps().redo());
         EXPECT_EQ (engine().getArrangement().padClipCount(), 3);
     }
 

@@ -1,9 +1,11 @@
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/mcp/DesktopMcpService.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "mcp/ToolDefinition.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
+#include "ui/sequencer/PianoRollComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +60,7 @@ namespace
         EXPECT_EQ (tempoText(), "140");
         EXPECT_EQ (undoSteps(), Steps{"Change TEMPO"});
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (tempoText(), "120");
         EXPECT_DOUBLE_EQ (engine().getTempoBpm(), 120.0);
         EXPECT_TRUE (undoSteps().empty());
@@ -83,19 +85,19 @@ namespace
 
         EXPECT_EQ (refusal ("qo_set_signature", R"({"numerator": 2, "denominator": 4})"),
                    "signature must be 4/4, 3/4, 7/8, 5/4, or 6/8");
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (signatureText(), "4/4");
     }
 
     TEST_F (ControllerMcpTools, AToolEditDuringTheUsersPendingStepBecomesPartOfIt)
     {
-        controller().beginProjectEdit ("Change VOLUME for GROUP A");
+        controller().getEditTransactions().beginProjectEdit ("Change VOLUME for GROUP A");
         ASSERT_TRUE (setGroupLevel (-6.0));
         call ("qo_set_tempo", R"({"bpm": 150})");
-        controller().commitProjectEdit();
+        controller().getEditTransactions().commitProjectEdit();
 
         EXPECT_EQ (undoSteps(), Steps{"Change VOLUME for GROUP A"});
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (tempoText(), "120");
         EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
     }
@@ -147,14 +149,14 @@ namespace
         // A step to undo and one to redo both stay, and still work.
         call ("qo_set_tempo", R"({"bpm": 100})");
         call ("qo_set_tempo", R"({"bpm": 110})");
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         const auto generation = session().getModelGeneration();
         refuseAtOnce();
         EXPECT_EQ (session().getModelGeneration(), generation);
         EXPECT_EQ (undoSteps(), Steps{"Change TEMPO"});
         EXPECT_EQ (redoSteps(), Steps{"Change TEMPO"});
         EXPECT_EQ (tempoText(), "100");
-        ASSERT_TRUE (controller().redo());
+        ASSERT_TRUE (controller().getUndoSteps().redo());
         EXPECT_EQ (tempoText(), "110");
     }
 

@@ -3,6 +3,7 @@
 #include "desktop/metronome/DesktopMetronomeWindowFlow.h"
 #include "desktop/metronome/MetronomeModalLayout.h"
 #include "desktop/settings/MetronomeSettingsStorage.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
 #include "ui/widgets/DropdownMenuOverlay.h"
@@ -94,12 +95,12 @@ TEST_F (ControllerMetronome, AKnobDragReachesTheEngineAtEveryStepAndUndoPutsTheL
     EXPECT_DOUBLE_EQ (static_cast<double> (settings().getValue (metronomeSettingKeys::quarterAccent).getDoubleValue()),
                       1.0);
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_FLOAT_EQ (engine().getMetronomeSettings().quarterAccent, 0.5f);
     EXPECT_FLOAT_EQ (window().getShownSettings().quarterAccent, 0.5f) << "the window shows what undo put back";
     EXPECT_DOUBLE_EQ (settings().getValue (metronomeSettingKeys::quarterAccent).getDoubleValue(), 0.5);
 
-    ASSERT_TRUE (c.redo());
+    ASSERT_TRUE (c.getUndoSteps().redo());
     EXPECT_FLOAT_EQ (window().getShownSettings().quarterAccent, 1.0f);
 }
 

@@ -1,4 +1,10 @@
+#include "desktop/controller/DesktopTimelineListen.h"
+#include "desktop/sequencer/DesktopMidiClipEditor.h"
+#include "desktop/sequencer/DesktopMidiClipEditorFlow.h"
+#include "desktop/timeline/trackarea/TimelineListenRequest.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "ui/sequencer/PianoRollComponent.h"
 
 #include "desktop/controller/DesktopPlayerLayout.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
@@ -40,22 +46,22 @@ TEST_F (ControllerMidiClipEditor, TheTimelineOpensTheEditorOnTheLowerPaneAndEach
     ASSERT_TRUE (session().addInstrumentTrack (engine(), track));
     const auto clip = engine().getArrangement().addMidiClip (track, 384, 384);
     session().commitSequencerEdit (engine(), false);
-    c.resetSequencerUndoBaseline();
+    c.getUndoSteps().resetSequencerUndoBaseline();
 
-    auto& editor = c.getMidiClipEditor();
+    auto& editor = c.getMidiClipEditorFlow().getMidiClipEditor();
     EXPECT_FALSE (editor.isVisible());
     EXPECT_EQ (c.getIndexOfChildComponent (&editor), c.getIndexOfChildComponent (&c.getLowerWorkspaceHost()) + 1)
         << "right above the lower workspace host";
 
     auto* page = c.findTimelineWorkspace();
     ASSERT_NE (page, nullptr);
-    EXPECT_FALSE (c.openMidiClipEditor (clip + 100)) << "no such clip";
+    EXPECT_FALSE (c.getMidiClipEditorFlow().openMidiClipEditor (clip + 100)) << "no such clip";
     EXPECT_FALSE (editor.isVisible());
 
     // The track area's request, as its double click on the clip makes it.
     ASSERT_NE (page->getTrackArea().onOpenMidiClipEditor, nullptr);
     page->getTrackArea().onOpenMidiClipEditor (clip);
-    ASSERT_TRUE (c.isMidiClipEditorOpen());
+    ASSERT_TRUE (c.getMidiClipEditorFlow().isMidiClipEditorOpen());
     EXPECT_EQ (editor.getMidiClipId(), clip);
     EXPECT_FALSE (c.getLowerWorkspaceHost().isVisible());
     const auto window = qo::desktop::computeDesktopPlayerLayout (c.getLocalBounds(), c.getSplitRatio(), false, false);
@@ -67,14 +73,14 @@ TEST_F (ControllerMidiClipEditor, TheTimelineOpensTheEditorOnTheLowerPaneAndEach
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames().size(), stepsBefore + 1);
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames().back(), "Edit MIDI clip notes");
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_TRUE (engine().getArrangement().findMidiClip (clip)->notes.empty());
     EXPECT_TRUE (editor.getPianoRoll().getNotes().empty()) << "reloaded after the undo";
-    ASSERT_TRUE (c.redo());
+    ASSERT_TRUE (c.getUndoSteps().redo());
     EXPECT_EQ (editor.getPianoRoll().getNotes().size(), 1u) << "and after the redo";
 
     EXPECT_TRUE (qo::test::pressKey (editor, juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (c.isMidiClipEditorOpen());
+    EXPECT_FALSE (c.getMidiClipEditorFlow().isMidiClipEditorOpen());
     EXPECT_FALSE (editor.isVisible());
     EXPECT_EQ (editor.getMidiClipId(), 0u);
     EXPECT_TRUE (c.getLowerWorkspaceHost().isVisible());
@@ -93,13 +99,13 @@ TEST_F (ControllerMidiClipEditor, AHiddenWorkspaceComesBackForTheEditorAndAPageC
     ASSERT_TRUE (c.getWorkspaceWindow().isLowerWorkspaceHidden());
     const auto steps = c.getUndoHistory().getUndoStepNames().size();
 
-    ASSERT_TRUE (c.openMidiClipEditor (clip));
+    ASSERT_TRUE (c.getMidiClipEditorFlow().openMidiClipEditor (clip));
     EXPECT_FALSE (c.getWorkspaceWindow().isLowerWorkspaceHidden());
-    EXPECT_TRUE (c.getMidiClipEditor().isVisible());
+    EXPECT_TRUE (c.getMidiClipEditorFlow().getMidiClipEditor().isVisible());
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames().size(), steps) << "no undo step";
 
     c.handleModeBarPageChoice (Page::steps);
-    EXPECT_FALSE (c.isMidiClipEditorOpen());
+    EXPECT_FALSE (c.getMidiClipEditorFlow().isMidiClipEditorOpen());
     EXPECT_TRUE (c.getLowerWorkspaceHost().isVisible());
 }
 
@@ -120,9 +126,9 @@ TEST_F (ControllerMidiClipEditor, TheTrackAreasListenAndPreviewRequestsReachTheC
     request.midiClipId = clip;
     request.startTick = 96;
     area.onListenRequest (request);
-    EXPECT_TRUE (c.isTimelineListening());
+    EXPECT_TRUE (c.getTimelineListen().isListening());
     area.onListenStop();
-    EXPECT_FALSE (c.isTimelineListening());
+    EXPECT_FALSE (c.getTimelineListen().isListening());
 
     ASSERT_NE (area.getMidiNotePreviews, nullptr);
     EXPECT_TRUE (area.getMidiNotePreviews().empty()) << "nothing records";

@@ -1,10 +1,17 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
+#include "desktop/controller/DesktopFileChoosers.h"
+#include "desktop/controller/DesktopRenderSetup.h"
+#include "desktop/midimapping/DesktopMidiMappedControl.h"
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/midimapping/MidiMappingPresetFiles.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/undo/DesktopUndoSteps.h"
+#include "domain/MidiMapping.h"
 #include "tests/audio/support/SineBurst.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
+#include "ui/sequencer/PianoRollComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +111,7 @@ struct MidiMapping : ControllerFixture
     void tick() { controller().timerCallback(); }
 
     std::vector<juce::String> steps() { return controller().getUndoHistory().getUndoStepNames(); }
-    juce::String monitorText() { return controller().findMidiFooterMonitor()->getMessageText(); }
+    juce::String monitorText() { return controller().getMidiMonitor().findMidiFooterMonitor()->getMessageText(); }
     SettingsModal& modal() { return *controller().getSettingsModal(); }
     DesktopMidiMappedControl& control() { return controller().getMidiMapping().getMidiMappedControl(); }
 
@@ -158,11 +165,11 @@ TEST_F (MidiMapping, ALearnMapsTheNextControllerAndWaitsThroughNotes)
     ASSERT_EQ (modal().getMidiMappingRows().size(), 1u) << "the modal's rows follow";
 
     // The step takes the mapping and the value back, and the rows follow the undo.
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (session().getMidiMappings().empty());
     EXPECT_DOUBLE_EQ (groupLevel(), 0.0);
     EXPECT_TRUE (modal().getMidiMappingRows().empty());
-    ASSERT_TRUE (controller().redo());
+    ASSERT_TRUE (controller().getUndoSteps().redo());
     EXPECT_EQ (modal().getMidiMappingRows().size(), 1u);
 
     // The same controller learned for another target moves there.
@@ -207,7 +214,7 @@ TEST_F (MidiMapping, AFaderMovedForTwoSecondsIsOneStepCommitted450MillisecondsAf
     now = last + 450.0;
     tick();
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change LEVEL for GROUP 1 from MIDI"}));
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_DOUBLE_EQ (groupLevel(), 0.0) << "the step spans the whole burst";
 }
 
@@ -243,11 +250,11 @@ TEST_F (MidiMapping, ARefusedValueOrAnEditAlreadyOpenMakesNoStepOfItsOwn)
 
     // Inside the user's own edit the value applies and joins that edit.
     map (ccSource (7), groupLevelTarget);
-    controller().beginProjectEdit ("Drag LEVEL");
+    controller().getEditTransactions().beginProjectEdit ("Drag LEVEL");
     cc (7, 127);
     EXPECT_DOUBLE_EQ (groupLevel(), 12.0);
     EXPECT_FALSE (control().isControlEditOpen());
-    controller().commitProjectEdit ({});
+    controller().getEditTransactions().commitProjectEdit ({});
     now += 1000.0;
     tick();
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Drag LEVEL"}));

@@ -1,4 +1,7 @@
+#include "desktop/controller/DesktopTransportRecording.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "sequencer/ArrangementMidiRecords.h"
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
@@ -68,12 +71,12 @@ struct ControllerMidiRecording : ControllerFixture
 
     void press (int note, const juce::String& source = keysInput)
     {
-        controller().handleMidiNoteMessage (note, 100, true, source);
+        controller().getMidiInputRouting().handleMidiNoteMessage (note, 100, true, source);
     }
 
     void release (int note, const juce::String& source = keysInput)
     {
-        controller().handleMidiNoteMessage (note, 127, false, source);
+        controller().getMidiInputRouting().handleMidiNoteMessage (note, 127, false, source);
     }
 
     std::vector<qo::sequencer::MidiClip> clips() { return engine().getArrangement().midiClips(); }
@@ -168,7 +171,7 @@ TEST_F (ControllerMidiRecording, AKeyHeldFromZeroPreviewsUpToThePlayheadOnlyWhil
     press (67);
     EXPECT_TRUE (held (67).held) << "not recording: the note plays";
     EXPECT_FALSE (held (67).recording);
-    EXPECT_TRUE (controller().getMidiNotePreviews().empty());
+    EXPECT_TRUE (controller().getMidiInputRouting().getMidiNotePreviews().empty());
     EXPECT_FALSE (controller().getEditTransactions().isProjectEditOpen());
     release (67);
 
@@ -176,7 +179,7 @@ TEST_F (ControllerMidiRecording, AKeyHeldFromZeroPreviewsUpToThePlayheadOnlyWhil
     press (67);
     playheadAt (288);
 
-    const auto previews = controller().getMidiNotePreviews();
+    const auto previews = controller().getMidiInputRouting().getMidiNotePreviews();
     ASSERT_EQ (previews.size(), 1u);
     EXPECT_EQ (previews[0].midiClipId, clips()[0].midiClipId);
     EXPECT_EQ (previews[0].startTick, 0);
@@ -185,7 +188,7 @@ TEST_F (ControllerMidiRecording, AKeyHeldFromZeroPreviewsUpToThePlayheadOnlyWhil
     EXPECT_EQ (previews[0].velocity, 100);
 
     controller().getTransportRecording().handleStopButton();
-    EXPECT_TRUE (controller().getMidiNotePreviews().empty());
+    EXPECT_TRUE (controller().getMidiInputRouting().getMidiNotePreviews().empty());
 }
 
 TEST_F (ControllerMidiRecording, DisarmingEndsTheHeldNotesAndThenTheNotesGoToThePads)
@@ -201,7 +204,7 @@ TEST_F (ControllerMidiRecording, DisarmingEndsTheHeldNotesAndThenTheNotesGoToThe
     controller().getTransportRecording().handleStopButton();
     const auto before = clips();
 
-    EXPECT_FALSE (controller().recordArmedTrackNoteOn (60, 100, true, keysInput));
+    EXPECT_FALSE (controller().getMidiInputRouting().recordArmedTrackNoteOn (60, 100, true, keysInput));
     press (60);
     EXPECT_FALSE (held (60).held);
     EXPECT_EQ (clips(), before);

@@ -1,9 +1,14 @@
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
 #include "desktop/chrome/MidiMonitorText.h"
+#include "desktop/controller/DesktopMidiOutputs.h"
+#include "desktop/controller/MidiControlMessage.h"
 #include "desktop/keyboard/DesktopKeyboardModal.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
+#include "desktop/midi/DesktopMidiInputRouting.h"
 #include "desktop/pages/DesktopPadsPage.h"
+#include "domain/MidiInstrumentSource.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
 #include "ui/pads/PadMode.h"
@@ -120,7 +125,7 @@ struct ControllerMidi : ControllerFixture
         qo::test::drainPostedMessages();
     }
 
-    juce::String monitorText() { return controller().findMidiFooterMonitor()->getMessageText(); }
+    juce::String monitorText() { return controller().getMidiMonitor().findMidiFooterMonitor()->getMessageText(); }
 
     std::shared_ptr<SentNotes> sent = std::make_shared<SentNotes>();
 };
@@ -142,7 +147,7 @@ TEST_F (ControllerMidi, EveryMessageShowsInTheMonitorBeforeItDrivesControlsOrPad
 {
     openWithSynth();
     std::vector<std::pair<juce::String, juce::String>> controls;
-    controller().onMidiControlMessage = [&] (const MidiControlMessage& control) {
+    controller().getMidiInputRouting().onMidiControlMessage = [&] (const MidiControlMessage& control) {
         controls.push_back ({describeMidiMappingSource (control.source), monitorText()});
     };
 
@@ -163,9 +168,9 @@ TEST_F (ControllerMidi, EveryMessageShowsInTheMonitorBeforeItDrivesControlsOrPad
 TEST_F (ControllerMidi, WhileALearnWaitsOnlyUnmappableMessagesShowAsUnsupported)
 {
     openWithSynth();
-    controller().isMidiLearnPending = [] { return true; };
+    controller().getMidiInputRouting().isMidiLearnPending = [] { return true; };
     int controls = 0;
-    controller().onMidiControlMessage = [&] (const MidiControlMessage&) { ++controls; };
+    controller().getMidiInputRouting().onMidiControlMessage = [&] (const MidiControlMessage&) { ++controls; };
 
     play ({noteOn (48, 64)});
     EXPECT_EQ (monitorText(), "MAP MIDI: UNSUPPORTED NOTE ON CH 1 C2 VEL 64 | 90 30 40");
@@ -227,21 +232,21 @@ TEST_F (ControllerMidi, TheComputerKeyboardPlaysThePageOnScreenAndKey16PlaysNoPe
     openWithSynth();
     auto& c = controller();
 
-    c.handleComputerKeyboardNote (49, 1, true);
-    c.handleComputerKeyboardNote (49, 1, false);
+    c.getMidiInputRouting().handleComputerKeyboardNote (49, 1, true);
+    c.getMidiInputRouting().handleComputerKeyboardNote (49, 1, false);
     EXPECT_EQ (sent->take(), (std::vector<Note>{on (41), off (41)})) << "PADS: the key's note";
 
     for (const auto mode : {2, 3, 4})
     {
         pads().setPadMode (mode);
-        c.handleComputerKeyboardNote (64, 16, true);
-        c.handleComputerKeyboardNote (64, 16, false);
+        c.getMidiInputRouting().handleComputerKeyboardNote (64, 16, true);
+        c.getMidiInputRouting().handleComputerKeyboardNote (64, 16, false);
         EXPECT_TRUE (sent->take().empty()) << "mode " << mode;
     }
 
     pads().setPadMode (3);
-    c.handleComputerKeyboardNote (0, 2, true);
-    c.handleComputerKeyboardNote (0, 2, false);
+    c.getMidiInputRouting().handleComputerKeyboardNote (0, 2, true);
+    c.getMidiInputRouting().handleComputerKeyboardNote (0, 2, false);
     EXPECT_EQ (sent->take().size(), 2u) << "LEVELS: level pad 3 by the key's cell";
 }
 
@@ -265,7 +270,7 @@ TEST_F (ControllerMidi, AnArmedInstrumentTrackTakesEveryNoteWhateverItsSource)
 
     play ({noteOn (48), noteOff (48)}, "jack:keys:out");
     play ({noteOn (60, 90)}, {});
-    controller().handleComputerKeyboardNote (61, 4, true);
+    controller().getMidiInputRouting().handleComputerKeyboardNote (61, 4, true);
 
     EXPECT_TRUE (sent->take().empty()) << "no pad sounds";
     EXPECT_EQ (routed, (std::vector<juce::String>{"48/100/on/jack:keys:out", "48/127/off/jack:keys:out", "60/90/on/",
@@ -282,21 +287,21 @@ TEST_F (ControllerMidi, TheKeyboardPlaysNotesForAnArmedInstrumentListeningToItOr
     link.midiArmedTrack = [&armed] { return armed; };
     controller().getSettingChanges().setTimelineSettingsLink (link);
 
-    EXPECT_FALSE (controller().armedTrackUsesInternalKeyboard()) << "nothing armed";
+    EXPECT_FALSE (controller().getMidiInputRouting().armedTrackUsesInternalKeyboard()) << "nothing armed";
     armed = track;
-    EXPECT_FALSE (controller().armedTrackUsesInternalKeyboard()) << "no instrument plug-in";
+    EXPECT_FALSE (controller().getMidiInputRouting().armedTrackUsesInternalKeyboard()) << "no instrument plug-in";
 
     qo::domain::ExternalPluginInsertState plugin;
     plugin.name = "Synth";
     plugin.formatName = "VST3";
     plugin.identifier = "synth-id";
     ASSERT_TRUE (session().setAudioTrackInstrumentPlugin (track, plugin));
-    EXPECT_TRUE (controller().armedTrackUsesInternalKeyboard()) << "all inputs";
+    EXPECT_TRUE (controller().getMidiInputRouting().armedTrackUsesInternalKeyboard()) << "all inputs";
 
     ASSERT_TRUE (session().setInstrumentTrackMidiInputSource (track, "__internal_keyboard"));
-    EXPECT_TRUE (controller().armedTrackUsesInternalKeyboard());
+    EXPECT_TRUE (controller().getMidiInputRouting().armedTrackUsesInternalKeyboard());
     ASSERT_TRUE (session().setInstrumentTrackMidiInputSource (track, "jack:keys:out"));
-    EXPECT_FALSE (controller().armedTrackUsesInternalKeyboard()) << "another input";
+    EXPECT_FALSE (controller().getMidiInputRouting().armedTrackUsesInternalKeyboard()) << "another input";
 }
 
 TEST_F (ControllerMidi, ThePadsMidiOutputChoicesAreThePlatformsOutputsAskedAfresh)

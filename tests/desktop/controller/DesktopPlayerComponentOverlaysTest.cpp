@@ -3,11 +3,14 @@
 #include "desktop/chrome/DesktopHeader.h"
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/controller/DesktopRenderSetup.h"
 #include "desktop/controller/DesktopSettingsModalView.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/timeline/drags/TimelineDragPayloads.h"
+#include "desktop/workspace/PadAutomationParameters.h"
 #include "domain/ProjectFactory.h"
 #include "tests/support/UiEvents.h"
+#include "ui/sequencer/PianoRollComponent.h"
 
 #include <sys/stat.h>
 
@@ -105,7 +108,7 @@ TEST (AutomatablePadParameters, AllButEnvelopeSlicesAndSensitivity)
                                                                                     {"", false},
                                                                                     {"pad.chopCue3", true},
                                                                                     {"mix.levelDecibels", true}})
-        EXPECT_EQ (DesktopPlayerComponent::Impl::isAutomatablePadParameter (id), automatable) << id;
+        EXPECT_EQ (isAutomatablePadParameter (id.toStdString()), automatable) << id;
 }
 
 TEST_F (ControllerOverlays, TheSettingsModalOpensOnlyOnceAttachedOnPageOneWithARenderSetup)
@@ -156,7 +159,7 @@ TEST_F (ControllerOverlays, AFloatingWindowIsCentredWhenFirstShownAndKeptInsideO
     // A stand-in for the keyboard window (620 x 218).
     juce::Component keyboard;
     c.addChildComponent (keyboard);
-    c.addFloatingWindow (keyboard, {620, 218});
+    c.getFloatingWindows().add (keyboard, {620, 218});
     keyboard.setVisible (true);
     EXPECT_EQ (keyboard.getBounds(), Rect (330, 251, 620, 218));
 
@@ -168,7 +171,7 @@ TEST_F (ControllerOverlays, AFloatingWindowIsCentredWhenFirstShownAndKeptInsideO
     player->setSize (500, 200);
     EXPECT_EQ (keyboard.getBounds(), Rect (0, 0, 500, 200)) << "capped to the player's area";
 
-    c.removeFloatingWindow (keyboard);
+    c.getFloatingWindows().remove (keyboard);
     c.removeChildComponent (&keyboard);
 }
 
@@ -197,7 +200,7 @@ TEST_F (ControllerOverlays, ADragWithoutRenderingAnswersNoFilesAndSaysWhy)
 {
     open();
     qo::test::LogCapture log;
-    const auto drag = controller().prepareExternalAudioDrag ({});
+    const auto drag = controller().getDragExports().prepare ({});
     EXPECT_FALSE (drag.succeeded);
     EXPECT_TRUE (drag.files.isEmpty());
     EXPECT_EQ (log.countStartingWith ("QO Studio external audio drag: "), 1);

@@ -1,6 +1,7 @@
 #include "desktop/midimapping/DesktopMidiMappingFlow.h"
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "desktop/pages/DesktopPadsPage.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/workspace/DesktopPadsMixerStrips.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/controller/TimelineStandIn.h"
@@ -30,7 +31,7 @@ TEST_F (ControllerPadsStrips, APadPanDragOfTwentyValuesIsOneStep)
 
     EXPECT_LT (session().findPadTrack (domain::PadTrackId ("pad-track-1-1"))->mix().pan, -0.3);
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Change PAN for GROUP A PAD 01"}));
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (session().findPadTrack (domain::PadTrackId ("pad-track-1-1"))->mix().pan, 0.0);
 }
 

@@ -2,6 +2,7 @@
 #include "desktop/plugins/DesktopPluginScanFlow.h"
 #include "desktop/settings/DesktopSettingsModalFlow.h"
 #include "desktop/settings/SettingsModal.h"
+#include "domain/InsertEffectState.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/scanning/FakeScanChild.h"
 #include "tests/support/UiEvents.h"

@@ -1,4 +1,5 @@
 #include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopProjectFlows.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/plugins/TestPluginInstance.h"
 

@@ -1,7 +1,11 @@
+#include "audio/devices/SystemAudioCapture.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/pages/DesktopStepsPage.h"
 #include "desktop/settings/AudioImportSettings.h"
 #include "desktop/settings/MetronomeSettingsStorage.h"
+#include "desktop/settings/TimelineWaveformLodSettings.h"
+#include "desktop/stems/StemServiceKeyFlow.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/FileModes.h"
@@ -87,16 +91,16 @@ TEST_F (SettingChangesFixture, ABooleanSettingAppliesOnceAndUndoAndRedoApplyTheV
     controller().getSettingChanges().recordInvertPadsChange (true);
     EXPECT_EQ (steps().size(), 1u) << "an equal value records nothing";
 
-    ASSERT_TRUE (controller().undo());
-    ASSERT_TRUE (controller().redo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
+    ASSERT_TRUE (controller().getUndoSteps().redo());
     EXPECT_EQ (shownInvertPads, (std::vector<bool>{true, false, true}));
     EXPECT_EQ (topLeftPad(), 12);
 
     // Two toggles are two steps; undoing both restores the first value.
     controller().getSettingChanges().recordInvertPadsChange (false);
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Enable invert pads", "Disable invert pads"}));
-    ASSERT_TRUE (controller().undo());
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_FALSE (settings().getBoolValue ("desktop.ui.invertPads", true));
     EXPECT_EQ (topLeftPad(), 0);
     EXPECT_EQ (stepsTopLeftPad(), 0);
@@ -161,7 +165,7 @@ TEST_F (SettingChangesFixture, EachWaveformDetailSwitchIsItsOwnSettingAndReaches
         EXPECT_EQ (settings().getBoolValue (test.key, test.defaultValue), ! test.defaultValue);
         EXPECT_NE (timeline.getWaveformLodSwitches(), defaults);
 
-        ASSERT_TRUE (c.undo());
+        ASSERT_TRUE (c.getUndoSteps().undo());
         EXPECT_EQ ((c.getSettingChanges().*test.read)(), test.defaultValue);
         EXPECT_EQ (timeline.getWaveformLodSwitches(), defaults) << "only this switch changed, and it is back";
     }
@@ -183,10 +187,10 @@ TEST_F (SettingChangesFixture, ADeviceBlockSizeIsOneStepWithTheSizeTheDeviceTook
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change BLOCK SIZE to 256 SAMPLES"}));
     EXPECT_EQ (deviceSectionRefreshes, 0) << "the page that asked refreshes itself";
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (deviceManager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
     EXPECT_EQ (deviceSectionRefreshes, 1) << "an undo refreshes the showing device section";
-    ASSERT_TRUE (c.redo());
+    ASSERT_TRUE (c.getUndoSteps().redo());
     EXPECT_EQ (deviceManager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
 }
 
@@ -203,7 +207,7 @@ TEST_F (SettingChangesFixture, AutomaticProcessBlockSizeIsNamedWithTheEffectiveS
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change PROCESS BLOCK SIZE to 512 SAMPLES",
                                                    "Change PROCESS BLOCK SIZE to AUTO (1024 SAMPLES)"}));
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (settings().getIntValue ("audio.processBlockSize"), 512);
     EXPECT_EQ (c.getEngine().getRenderAheadBlockSize(), 512);
 }
@@ -224,7 +228,7 @@ TEST_F (SettingChangesFixture, InputChannelsAreOneStepAndTheCurrentChoiceGivesNo
                                           c.getSettingChanges().inputChannelLabelForSource ("device-mono:2")}));
     EXPECT_TRUE (steps().back().contains ("3")) << steps().back();
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (c.getSettingChanges().trackInputSourceIdForCurrentInput(), "device:0");
 }
 
@@ -268,7 +272,7 @@ TEST_F (SettingChangesFixture, TheImportFormatIsNormalisedStoredAndHandedToTheSe
                                                    "Change BIT RATE to 32 BIT FLOAT for audio import",
                                                    "Change audio import format to 44100 HZ / 16 BIT"}));
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (c.getSession().getAudioImportOptions().bitDepth, 3);
     EXPECT_EQ (settings().getValue (audioImportSettingKeys::bitRate), "32f");
     EXPECT_EQ (shownImportRates, (std::vector<double>{48000.0, 48000.0, 44100.0, 48000.0}));
@@ -289,15 +293,15 @@ TEST_F (SettingChangesFixture, TheStemServiceKeyIsOneStepInThePrivateSettingsFil
     open();
     auto& c = controller();
 
-    ASSERT_NE (c.stemServiceKeyFlow, nullptr);
-    c.stemServiceKeyFlow->recordKeyChange (" secret-key\n");
-    c.stemServiceKeyFlow->recordKeyChange ("secret-key");
+    ASSERT_NE (c.getStemServiceKeyFlow(), nullptr);
+    c.getStemServiceKeyFlow()->recordKeyChange (" secret-key\n");
+    c.getStemServiceKeyFlow()->recordKeyChange ("secret-key");
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change LALAL.AI API key"}));
     EXPECT_EQ (c.getSettingChanges().getAiStemsLicenseKey(), "secret-key");
 
     EXPECT_EQ (qo::test::permissionBits (settings().getFile()), 0600);
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (c.getSettingChanges().getAiStemsLicenseKey(), "");
 }
 
@@ -312,12 +316,12 @@ TEST_F (SettingChangesFixture, APalettePresetIsOneStepThroughTheTheme)
     EXPECT_EQ (controller().getSettingChanges().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::light);
     EXPECT_EQ (settings().getIntValue (qo::ui::themePaletteVersionKey), 1);
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (theme.getPalette() == qo::ui::ThemePalette());
     EXPECT_EQ (controller().getSettingChanges().getMatchedPalettePreset(), qo::ui::ThemePalettePreset::dark);
     EXPECT_EQ (shownPresets.back(), qo::ui::ThemePalettePreset::dark);
 
-    ASSERT_TRUE (controller().redo());
+    ASSERT_TRUE (controller().getUndoSteps().redo());
     EXPECT_TRUE (theme.getPalette() == qo::ui::ThemePalette::fromPreset (qo::ui::ThemePalettePreset::light));
 }
 
@@ -338,13 +342,13 @@ TEST_F (SettingChangesFixture, MetronomeChangesAreStepsThatReachTheEngineAndTheF
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Change METRONOME settings"}));
     EXPECT_EQ (c.getEngine().getCountInBeats(), 8);
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (c.getEngine().getMetronomeSettings().division, 4);
     EXPECT_EQ (c.getEngine().getMetronomeSettings().barAccent, 1.0f);
     EXPECT_EQ (c.getEngine().getCountInBeats(), 4);
     EXPECT_EQ (settings().getValue (metronomeSettingKeys::countIn), "4 BEATS");
 
-    ASSERT_TRUE (c.redo());
+    ASSERT_TRUE (c.getUndoSteps().redo());
     EXPECT_EQ (c.getEngine().getMetronomeSettings().division, 8);
     EXPECT_EQ (settings().getValue (metronomeSettingKeys::division), "1/8");
 }
@@ -380,8 +384,8 @@ TEST_F (SettingChangesFixture, AnAudioTracksInputIsOneStepNamedAfterTheInputAndT
                             "Change input to DEVICE 4M for " +
                             (trackName.isNotEmpty() ? trackName : "AUDIO TRACK " + juce::String (audioTrack))}));
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device:0");
-    ASSERT_TRUE (c.redo());
+    ASSERT_TRUE (c.getUndoSteps().redo());
     EXPECT_EQ (c.getSettingChanges().getAudioTrackInputSource (audioTrack), "device-mono:3");
 }

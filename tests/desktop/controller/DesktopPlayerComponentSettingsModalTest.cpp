@@ -2,6 +2,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/pages/DesktopPadsPage.h"
 #include "desktop/settings/SettingsModal.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/support/UiEvents.h"
 
@@ -104,7 +105,7 @@ TEST_F (ControllerSettingsModal, AClickOnInvertPadsRecordsOneStepAndInvertsThePa
     EXPECT_EQ (topLeftPad(), 12);
     EXPECT_TRUE (modal().invertPadsRow.isOn());
 
-    controller().undo();
+    controller().getUndoSteps().undo();
     EXPECT_FALSE (modal().invertPadsRow.isOn()) << "the row follows the undo";
     EXPECT_EQ (topLeftPad(), 0);
 }
@@ -123,7 +124,7 @@ TEST_F (ControllerSettingsModal, TheLightButtonRecordsOnePaletteStepAndAloneShow
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (presets[static_cast<size_t> (i)]->isActive(), i == 1) << i;
 
-    controller().undo();
+    controller().getUndoSteps().undo();
     EXPECT_TRUE (presets[0]->isActive());
     EXPECT_FALSE (presets[1]->isActive());
 }
@@ -169,7 +170,7 @@ TEST_F (ControllerSettingsModal, ADeviceBlockSizeFromItsMenuIsOneNamedStepAndThe
     ASSERT_TRUE (chooseInMenu ("256 SAMPLES"));
     EXPECT_EQ (steps().size(), 1u) << "the ticked size again records nothing";
 
-    controller().undo();
+    controller().getUndoSteps().undo();
     EXPECT_EQ (modal().deviceBlockSizeDropdown.getValueText(), "512 SAMPLES") << "the shown page follows the undo";
 }
 

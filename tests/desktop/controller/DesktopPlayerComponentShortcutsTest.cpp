@@ -2,8 +2,10 @@
 #include "desktop/chrome/DesktopTransportFooter.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
+#include "desktop/settings/ShortcutCommands.h"
 #include "desktop/timeline/DesktopTimelineCommands.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "project/ProjectFolders.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/controller/TimelineStandIn.h"
@@ -93,9 +95,9 @@ TEST_F (ControllerShortcuts, WithTheKeyboardWindowShownItsKeysFocusItAndPageKeys
     ASSERT_FALSE (keyboard.hasKeyboardFocus (true));
     // Q would undo were the window hidden.
     controller().getShortcuts().setShortcutText (Action::undo, "Q");
-    controller().beginProjectEdit ("Change LEVEL");
+    controller().getEditTransactions().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-3.0));
-    controller().commitProjectEdit();
+    controller().getEditTransactions().commitProjectEdit();
 
     EXPECT_TRUE (press (plain ('q')));
     EXPECT_TRUE (keyboard.hasKeyboardFocus (true));

@@ -1,6 +1,8 @@
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/stems/StemSeparations.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/drags/TimelineBounceSelection.h"
+#include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/stems/LalalAiStemSeparationService.h"
 #include "tests/audio/support/PrivateJackServer.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"

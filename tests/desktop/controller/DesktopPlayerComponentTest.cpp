@@ -1,3 +1,5 @@
+#include "desktop/midi/DesktopMidiInputRouting.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include <atomic>
@@ -102,7 +104,7 @@ TEST_F (PlayerComponent, ClosingWithAWorkerRunningAMidiMessagePostedAndASyncPend
     EXPECT_FALSE (c.startWorkerThread (DesktopPlayerComponent::Impl::WorkerSlot::render, {})) << "one thread per slot";
 
     auto midiDelivered = std::make_shared<int> (0);
-    c.onMidiMessage = [midiDelivered] (const auto&) { ++*midiDelivered; };
+    c.getMidiInputRouting().onMidiMessage = [midiDelivered] (const auto&) { ++*midiDelivered; };
     std::thread midiThread ([&c] { c.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 0.5f)); });
     midiThread.join();
 
@@ -150,9 +152,9 @@ TEST_F (PlayerComponent, ThePlayerFacadeAnswersTheMenuFromTheController)
     EXPECT_TRUE (commands.canShowWorkspacePage (7)) << "and the browser page";
     EXPECT_FALSE (commands.canShowWorkspacePage (8)) << "there is no ninth page";
 
-    controller().beginProjectEdit ("Change LEVEL");
+    controller().getEditTransactions().beginProjectEdit ("Change LEVEL");
     ASSERT_TRUE (setGroupLevel (-6.0));
-    controller().commitProjectEdit();
+    controller().getEditTransactions().commitProjectEdit();
     EXPECT_TRUE (commands.canUndo());
 
     commands.undo();
@@ -170,8 +172,8 @@ TEST_F (PlayerComponent, TheCommandStateCallbackFollowsTheUndoHistory)
     int calls = 0;
     player->onCommandStateChanged = [&] { ++calls; };
 
-    controller().addHistoryMarker ("Marker");
-    controller().addHistoryMarker ({});
+    controller().getUndoSteps().addHistoryMarker ("Marker");
+    controller().getUndoSteps().addHistoryMarker ({});
 
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (controller().getUndoHistory().getUndoStepNames(), std::vector<juce::String> ({"Marker"}));

@@ -1,3 +1,4 @@
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
@@ -43,7 +44,7 @@ TEST_F (ControllerTimelineDrops, FilesDroppedOnTheSongPageAreOneStepAndAHalfFail
     EXPECT_EQ (c.getUndoHistory().getUndoStepNames(), std::vector<juce::String>{"Drop 2 audio files on SONG timeline"});
     EXPECT_TRUE (session().getActivePlaybackTarget().isSong());
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_TRUE (session().getProject().audioTracks().empty());
     EXPECT_TRUE (area.getRows().empty()) << "the refresh after the undo rebuilt the rows";
 

@@ -1,4 +1,6 @@
+#include "audio/devices/SystemAudioCapture.h"
 #include "desktop/devices/DesktopAudioDevices.h"
+#include "desktop/settings/DesktopTimelineSettingsLink.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include <gtest/gtest.h>

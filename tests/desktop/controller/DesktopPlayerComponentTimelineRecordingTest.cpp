@@ -1,3 +1,5 @@
+#include "desktop/settings/DesktopTimelineSettingsLink.h"
+#include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/timeline/recording/DesktopTimelineRecordingFlow.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 

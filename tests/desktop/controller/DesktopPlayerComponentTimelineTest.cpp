@@ -1,7 +1,10 @@
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "desktop/controller/DesktopPlayerLayout.h"
+#include "desktop/settings/TimelineWaveformLodSettings.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
+#include "desktop/timeline/selection/SelectedTimelineItem.h"
 #include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
 
@@ -51,11 +54,11 @@ TEST_F (ControllerTimeline, TheWaveformDetailSwitchesReachTheTrackAreaAndUndoRep
     EXPECT_EQ (c.getSettingChanges().getTimelineSettingsStandIn().getWaveformLodRefreshCount(), 0)
         << "the page took over";
 
-    ASSERT_TRUE (c.undo());
+    ASSERT_TRUE (c.getUndoSteps().undo());
     EXPECT_FALSE (area.getWaveformLodSwitches().onPlay);
 
     auto& recorder = qo::test::RepaintRecorder::installOn (area);
-    c.refreshAfterUndoRedo();
+    c.getUndoSteps().refreshAfterUndoRedo();
     EXPECT_EQ (std::count (recorder.areas.begin(), recorder.areas.end(), Rect (0, 0, 1 << 20, 1 << 20)), 1);
 
     // Another component in the slot: the stand-in answers again.

@@ -3,7 +3,9 @@
 #include "tests/audio/support/FakeAudioDevice.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
+#include "ui/pads/PadRequests.h"
 
 using namespace qo::desktop;
 using State = qo::runtime::ProjectSession::TransportState;
@@ -81,4 +83,22 @@ TEST_F (ControllerTransport, RecPlayAPadHitAndStopLeaveTheHitInThePattern)
     EXPECT_EQ (session().getTransportState(), State::stopped);
     EXPECT_NE (session().getProject().sequencerStateJson().find ("\"velocity\": 110"), std::string::npos)
         << "the hit reached the project's sequencer state";
+}
+
+TEST_F (ControllerTransport, LoopOnTheFooterRepaintsTheSongsViews)
+{
+    auto song = std::make_unique<juce::Component>();
+    auto& views = *song;
+    controller().setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::timelineWorkspace, std::move (song));
+    views.setBounds (0, 0, 400, 200);
+    auto& repaints = qo::test::RepaintRecorder::installOn (views);
+
+    qo::test::click (controller().getTransportFooter().getLoopButton());
+    EXPECT_TRUE (engine().isSongLoopEnabled());
+    EXPECT_FALSE (repaints.areas.empty()) << "the ruler would show the loop only when something else repaints it";
+
+    repaints.areas.clear();
+    qo::test::click (controller().getTransportFooter().getLoopButton());
+    EXPECT_FALSE (engine().isSongLoopEnabled());
+    EXPECT_FALSE (repaints.areas.empty());
 }

@@ -1,3 +1,4 @@
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "tests/support/UiEvents.h"
@@ -32,9 +33,9 @@ TEST_F (ControllerUndo, TheHistoryModalShowsNamesNewestFirstAndGoToStepOnRow01Un
     open();
     for (const auto* name : {"First", "Second", "Third"})
     {
-        controller().beginProjectEdit (name);
+        controller().getEditTransactions().beginProjectEdit (name);
         ASSERT_TRUE (setGroupLevel (groupLevel() - 1.0));
-        controller().commitProjectEdit();
+        controller().getEditTransactions().commitProjectEdit();
     }
 
     player->showUndoHistory();
@@ -64,20 +65,20 @@ TEST_F (ControllerUndo, AReplacedSampleStaysOnDiskWhileAKeptStepNamesItAndComesB
     const auto pad = qo::domain::PadTrackId::fromGroupAndPad (1, 1);
     auto record = controller().makeWorkspaceHostCallbacks();
 
-    controller().beginProjectEdit ("Load KICK");
+    controller().getEditTransactions().beginProjectEdit ("Load KICK");
     ASSERT_TRUE (record.replacePadSample (pad, writeWave (folder.getChildFile ("kick.wav"), 0.5f), "KICK").ok);
-    controller().commitProjectEdit();
+    controller().getEditTransactions().commitProjectEdit();
     const auto kick = session().findPadTrack (pad)->source().audioSample->asset;
     const auto kickFile = controller().getAudioAssetRoots()->resolveAssetFile (kick);
     ASSERT_TRUE (kickFile.existsAsFile());
 
-    controller().beginProjectEdit ("Load SNARE");
+    controller().getEditTransactions().beginProjectEdit ("Load SNARE");
     ASSERT_TRUE (record.replacePadSample (pad, writeWave (folder.getChildFile ("snare.wav"), 0.25f), "SNARE").ok);
-    controller().commitProjectEdit();
+    controller().getEditTransactions().commitProjectEdit();
 
     EXPECT_TRUE (kickFile.existsAsFile()) << "the step that loaded KICK still names it";
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (session().findPadTrack (pad)->source().audioSample->asset, kick);
     EXPECT_TRUE (kickFile.existsAsFile());
 }
@@ -130,9 +131,9 @@ TEST_F (ControllerUndo, UnnamedSequencerEditsCountOnlyOnTheEditorPages)
     open();
     std::uint64_t id = 0;
 
-    controller().beginSequencerEdit ({});
+    controller().getEditTransactions().beginSequencerEdit ({});
     ASSERT_TRUE (session().createPattern (engine(), "BEAT", id));
-    controller().commitSequencerEdit();
+    controller().getEditTransactions().commitSequencerEdit();
 
     EXPECT_TRUE (controller().getUndoHistory().getUndoStepNames().empty())
         << "PADS is shown: a sequencer side effect is not a step of its own";
@@ -192,7 +193,7 @@ TEST_F (ControllerSequencerUndo, ClicksOnAnEditorPageAreNamedStepsAndChangesUnde
     ASSERT_TRUE (session().setPatternEventKey (engine(), pattern, event, 62));
     EXPECT_EQ (steps().back(), "Move note 05 for GROUP A PAD 01");
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (hasStep (4)) << "the undo put back the key; the event added under MIXER stays";
     EXPECT_EQ (engine().getPatternEngine().findPattern (pattern)->padPhrases.back().events[0].key, 60);
     EXPECT_EQ (steps().size(), 2u);
@@ -212,6 +213,6 @@ TEST_F (ControllerSequencerUndo, AfterALoadTheFirstChangeComparesWithTheLoadedSt
 
     ASSERT_TRUE (session().setPatternSwing (engine(), pattern, 62));
     EXPECT_EQ (steps(), std::vector<juce::String> ({"Change SWING 50 to 62 for PATTERN 1 for GROUP A"}));
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (hasStep (0)) << "back to the loaded state";
 }

@@ -1,3 +1,4 @@
+#include "desktop/chrome/DesktopMidiMonitorSwitch.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 
 #include "desktop/chrome/DesktopMidiFooterMonitor.h"
@@ -69,7 +70,7 @@ TEST_F (ControllerWiring, TheFirstMidiMessageLightsMidiAndShowsTheMonitorLaterOn
 {
     open();
     auto& c = controller();
-    auto* monitor = c.findMidiFooterMonitor();
+    auto* monitor = c.getMidiMonitor().findMidiFooterMonitor();
     ASSERT_NE (monitor, nullptr);
     EXPECT_EQ (monitor->getMessageText(), "NO SIGNAL");
     EXPECT_FALSE (monitor->isVisible()) << "hidden until MIDI is switched on";
@@ -101,14 +102,14 @@ TEST_F (ControllerWiring, OnlyTheFirstMidiMessageCallsTheActivityListener)
                                                           [&] (bool on)
                                                           {
                                                               calls.push_back (on);
-                                                              c.handleMidiToggle (on);
+                                                              c.getMidiMonitor().handleMidiToggle (on);
                                                           });
     c.setChromeComponent (DesktopPlayerComponent::Impl::ChromeSlot::modeBar, std::move (bar));
 
     receiveMidi (c, juce::MidiMessage::noteOn (1, 62, static_cast<juce::uint8> (90)));
     receiveMidi (c, juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (91)));
     EXPECT_EQ (calls, std::vector<bool> ({true}));
-    EXPECT_EQ (c.findMidiFooterMonitor()->getMessageText(), "NOTE ON CH 1 E3 VEL 91 | 90 40 5B");
+    EXPECT_EQ (c.getMidiMonitor().findMidiFooterMonitor()->getMessageText(), "NOTE ON CH 1 E3 VEL 91 | 90 40 5B");
 }
 
 TEST_F (ControllerWiring, TheModeBarAndTheViewMenuSwitchOneMidiMonitorState)
@@ -118,7 +119,7 @@ TEST_F (ControllerWiring, TheModeBarAndTheViewMenuSwitchOneMidiMonitorState)
     auto& midiButton = c.getModeBar().getUtilityButton (3);
     auto& menuToggle = player->getMenuCommands().toggleMidiMonitor;
     ASSERT_NE (menuToggle, nullptr) << "View > Midi is offered";
-    auto* monitor = c.findMidiFooterMonitor();
+    auto* monitor = c.getMidiMonitor().findMidiFooterMonitor();
     ASSERT_NE (monitor, nullptr);
 
     struct Step
@@ -138,7 +139,7 @@ TEST_F (ControllerWiring, TheModeBarAndTheViewMenuSwitchOneMidiMonitorState)
             menuToggle();
 
         SCOPED_TRACE (juce::String (step.how) + " -> " + (step.shown ? "shown" : "hidden"));
-        EXPECT_EQ (c.isMidiMonitorShown(), step.shown);
+        EXPECT_EQ (c.getMidiMonitor().isMidiMonitorShown(), step.shown);
         EXPECT_EQ (c.getModeBar().isToggleOn (3), step.shown);
         EXPECT_EQ (midiButton.isActive(), step.shown);
         EXPECT_EQ (monitor->isSignalShown(), step.shown);

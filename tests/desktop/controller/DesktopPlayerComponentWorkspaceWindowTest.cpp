@@ -1,5 +1,6 @@
 #include "desktop/app/MainWindowBounds.h"
 #include "desktop/chrome/DesktopWorkspaceModeBar.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "desktop/workspace/DesktopDetachedWorkspaceWindow.h"
 #include "desktop/workspace/DetachedWorkspaceLayout.h"
 #include "desktop/workspace/HorizontalWorkspaceSplitter.h"
@@ -89,9 +90,9 @@ TEST_F (WorkspaceWindowFixture, TwoTogglesAreTwoStepsAndReturnToTheSameLayout)
     EXPECT_EQ (steps(), (std::vector<juce::String>{"Toggle workspace visibility", "Toggle workspace visibility"}));
 
     // Undoing both hides and shows again, and the history walks back to the start.
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_TRUE (state().collapsed);
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_FALSE (state().collapsed);
 }
 
@@ -102,14 +103,14 @@ TEST_F (WorkspaceWindowFixture, UndoingADetachClosesTheWindowWithoutWritingTheSe
     ASSERT_NE (window(), nullptr);
     const auto stored = settings().getAllProperties();
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (window(), nullptr);
     EXPECT_FALSE (state().detached);
     EXPECT_TRUE (controller().getLowerWorkspaceHost().isVisible());
     EXPECT_EQ (settings().getAllProperties(), stored)
         << settings().getAllProperties().getDescription() << " vs " << stored.getDescription();
 
-    ASSERT_TRUE (controller().redo());
+    ASSERT_TRUE (controller().getUndoSteps().redo());
     EXPECT_NE (window(), nullptr);
     EXPECT_EQ (settings().getAllProperties(), stored)
         << settings().getAllProperties().getDescription() << " vs " << stored.getDescription();
@@ -158,7 +159,7 @@ TEST_F (WorkspaceWindowFixture, ADetachedSplitDragIsOneStepAndItsUndoMovesThePan
     EXPECT_NEAR (state().splitRatio, 220.0f / 634.0f, 1.0e-6);
     EXPECT_NEAR (settings().getDoubleValue (keys::splitRatio), 220.0 / 634.0, 1.0e-6);
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_FLOAT_EQ (content.getSplitRatio(), 0.5f);
     EXPECT_EQ (content.getTopHost().getHeight(), 317);
 }

@@ -1,5 +1,8 @@
+#include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/chrome/DesktopHeader.h"
+#include "desktop/controller/DesktopFileChoosers.h"
 #include "desktop/controller/DesktopProjectLibrary.h"
+#include "desktop/controller/DesktopProjectsPage.h"
 #include "project/ProjectFolders.h"
 #include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
@@ -95,9 +98,9 @@ struct ProjectFlows : test::ControllerFixture
 
     void makeDirtyWithUndoStep()
     {
-        controller().beginProjectEdit ("Change LEVEL");
+        controller().getEditTransactions().beginProjectEdit ("Change LEVEL");
         ASSERT_TRUE (setGroupLevel (groupLevel() - 3.0));
-        controller().commitProjectEdit();
+        controller().getEditTransactions().commitProjectEdit();
         ASSERT_TRUE (controller().getUndoHistory().canUndo());
         ASSERT_TRUE (session().hasUnsavedChanges());
     }

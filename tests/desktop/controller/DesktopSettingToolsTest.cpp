@@ -1,5 +1,6 @@
 #include "desktop/mcp/DesktopMcpService.h"
 #include "desktop/settings/DesktopSettingChanges.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/controller/ControllerTestFixture.h"
 #include "tests/desktop/mcp/McpToolArgumentsTestSupport.h"
 #include "ui/theme/ThemeSettings.h"
@@ -50,7 +51,7 @@ namespace
                    "Unknown UI theme palette preset: sepia");
         EXPECT_EQ (undoSteps(), Steps{"Change UI palette to DARK 2"});
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (call ("qo_get_ui_theme_palette", "{}")["activePreset"].toString(), "dark");
         EXPECT_TRUE (controller().getTheme().getPalette() ==
                      ui::ThemePalette::fromPreset (ui::ThemePalettePreset::dark));
@@ -65,7 +66,7 @@ namespace
         EXPECT_EQ (undoSteps(), Steps{"Enable invert pads"});
         EXPECT_TRUE (controller().getSettingChanges().isInvertPads());
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_FALSE (static_cast<bool> (call ("qo_get_ui_invert_pads", "{}")["enabled"]));
     }
 
@@ -117,7 +118,7 @@ namespace
         EXPECT_EQ (static_cast<int> (answer["bufferSize"]), 256);
         EXPECT_EQ (undoSteps(), Steps{"Change BLOCK SIZE to 256 SAMPLES"});
 
-        ASSERT_TRUE (controller().undo());
+        ASSERT_TRUE (controller().getUndoSteps().undo());
         EXPECT_EQ (static_cast<int> (call ("qo_get_audio_device_settings", "{}")["blockSize"]), 512);
     }
 

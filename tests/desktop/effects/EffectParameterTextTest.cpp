@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qo::desktop
 {
 namespace
@@ -26,6 +28,19 @@ namespace
 
         for (const auto& c : cases)
             EXPECT_EQ (formatParameterValue (c.number, c.unit), c.expected) << c.number << " " << c.unit;
+    }
+
+    TEST (EffectParameterText, OneDecimalTextsAreJuceStringsOfTheRoundedValue)
+    {
+        // Ties, negative zero and values across the knob ranges: the text of juce::String with
+        // one decimal of the value rounded to a tenth, as the readouts always showed it.
+        for (int step = -200000; step <= 200000; step += 7)
+        {
+            const auto number = step / 97.0;
+            const auto rounded = std::round (number * 10.0) / 10.0;
+            EXPECT_EQ (formatParameterValue (number, "ms"), juce::String (rounded == 0.0 ? 0.0 : rounded, 1) + " ms")
+                << number;
+        }
     }
 
     TEST (EffectParameterText, InsertParametersReadInTheirEffectsUnits)

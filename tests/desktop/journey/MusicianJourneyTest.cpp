@@ -2,6 +2,7 @@
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
 #include "tests/desktop/journey/JourneyBrowserToolsSteps.h"
+#include "tests/desktop/journey/JourneyFittedTextSteps.h"
 #include "tests/desktop/journey/JourneyInsertEditSteps.h"
 #include "tests/desktop/journey/JourneyMidiSteps.h"
 #include "tests/desktop/journey/JourneyPadToolsSteps.h"
@@ -41,8 +42,10 @@
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
 //    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
 //    while the beat plays: the window keeps answering clicks, the log says the server went, the
-//    server started again brings the sound back, and SIGTERM then ends the application with
-//    status 0.
+//    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
+//    and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then ends
+//    the application with status 0, and its drawn-text check found no text drawn wider than its
+//    box on the way.
 
 using namespace qo::test;
 
@@ -120,6 +123,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
 
 TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 {
+    const ScopedEnvironmentVariable checkTexts (qo::desktop::DrawnTextCheckHook::environmentVariable, "1");
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
@@ -141,5 +145,9 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
 
+    ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerStop));
+    EXPECT_EQ (qo::test::journey::fittedtext::showTheSongMixerAndSettingsAtBothSizes (journey), "") << journey.log();
+
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
+    EXPECT_EQ (qo::test::journey::fittedtext::textsWiderThanTheirBoxes (journey.log()), "");
 }

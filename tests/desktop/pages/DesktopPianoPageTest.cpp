@@ -1,4 +1,5 @@
 #include "desktop/pages/DesktopPianoPage.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "sequencer/Pattern.h"
 #include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
@@ -76,7 +77,7 @@ TEST_F (ControllerPianoPage, ADrawnNoteAndAChordMoveAreOneNamedStepEach)
     std::sort (keys.begin(), keys.end());
     EXPECT_EQ (keys, (std::vector<int>{lowest + 1, lowest + 3, lowest + 5}));
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (names().size(), before);
 }
 

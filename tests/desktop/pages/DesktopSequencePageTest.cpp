@@ -1,5 +1,6 @@
 #include "desktop/pages/DesktopSequencePage.h"
 
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
 
@@ -33,7 +34,7 @@ TEST_F (SequencePageInTheController, ADropIsOneUndoStepThatUndoRemoves)
     EXPECT_EQ (engine().getSequenceEngine().findSequence (number)->patternSlots.size(), before + 1);
     EXPECT_EQ (undoStepNames().size(), stepsBefore + 1);
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_EQ (engine().getSequenceEngine().findSequence (number)->patternSlots.size(), before);
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/pages/DesktopStepsPage.h"
+#include "desktop/undo/DesktopUndoSteps.h"
 #include "sequencer/Pattern.h"
 #include "tests/desktop/support/EditorPageFixture.h"
 #include "tests/support/UiEvents.h"
@@ -83,7 +84,7 @@ TEST_F (ControllerStepsPage, ClicksAddAndRemoveNamedStepsAndNothingIsRecordedUnd
     ASSERT_TRUE (session().setStepEvent (engine(), pattern, 0, 4, true, settings));
     EXPECT_EQ (names().size(), 2u) << "nothing recorded under MIXER";
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_NE (eventOfPadOne (4), nullptr) << "the step is there after the undo";
     EXPECT_EQ (names().size(), 1u);
 }
@@ -105,7 +106,7 @@ TEST_F (ControllerStepsPage, AStepMoveIsOneNamedStepReplacingThePadsEventThere)
     ASSERT_EQ (names().size(), before + 1);
     EXPECT_EQ (names().back(), "Move step 01 to 03 for GROUP A PAD 01");
 
-    ASSERT_TRUE (controller().undo());
+    ASSERT_TRUE (controller().getUndoSteps().undo());
     EXPECT_NE (eventOfPadOne (0), nullptr);
     EXPECT_NE (eventOfPadOne (2), nullptr) << "the replaced event is back";
 }

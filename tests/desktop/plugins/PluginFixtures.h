@@ -69,13 +69,22 @@ inline juce::File installFixture (const juce::File& bundle, const juce::String& 
 }
 
 /** The plug-in as the application's scan child describes it; nothing when the scan failed.
-    Scans that worked are remembered per bundle path. */
+    Scans that worked are remembered per bundle path, as the description's XML text: a
+    remembered juce::PluginDescription would outlive JUCE's count of live descriptions (made
+    after the map, so gone before it at the program's exit) and be reported as a leak. */
 inline std::optional<juce::PluginDescription> scannedDescriptionOf (const juce::File& installed)
 {
-    static std::map<juce::String, juce::PluginDescription> scanned;
+    static std::map<juce::String, juce::String> scanned;
 
     if (const auto found = scanned.find (installed.getFullPathName()); found != scanned.end())
-        return found->second;
+    {
+        juce::PluginDescription description;
+
+        if (const auto xml = juce::parseXML (found->second); xml != nullptr)
+            description.loadFromXml (*xml);
+
+        return description;
+    }
 
     const auto result = juce::File::createTempFile ("scan.xml");
     const auto run = runPluginChild (qo::test::findApplicationExecutable(),
@@ -89,7 +98,7 @@ inline std::optional<juce::PluginDescription> scannedDescriptionOf (const juce::
 
     juce::PluginDescription description;
     description.loadFromXml (*xml->getChildByName ("PLUGIN"));
-    scanned[installed.getFullPathName()] = description;
+    scanned[installed.getFullPathName()] = xml->getChildByName ("PLUGIN")->toString();
     return description;
 }
 

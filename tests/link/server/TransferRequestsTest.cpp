@@ -114,14 +114,15 @@ TEST (TransferRequests, AClickWhileNothingWaitsOrASecondClickAnswersNoLaterTrans
     EXPECT_EQ (waited->text ("reason"), "user_rejected") << "the earlier clicks did not count";
 
     // A double click on IMPORT accepts one transfer, not the next.
-    harness.server->onStateChanged = [&harness] (State state)
-    {
-        if (state.awaitingDecision && state.transferId == "phone-transfer-1")
+    harness.reactToStates (
+        [&harness] (const State& state)
         {
-            harness.server->acceptImport();
-            harness.server->acceptImport();
-        }
-    };
+            if (state.awaitingDecision && state.transferId == "phone-transfer-1")
+            {
+                harness.server->acceptImport();
+                harness.server->acceptImport();
+            }
+        });
     PairedTransfer second (harness);
     const auto accepted = second.transfer.prepare ({}, patternedBytes (100));
     ASSERT_TRUE (accepted.has_value());

@@ -74,12 +74,22 @@ public:
         if (adjust != nullptr)
             adjust (environment);
 
+        // The server's callback is installed once, before any start: the server thread calls it
+        // while the test runs, so what the test changes later is the reaction, under the lock.
         server = std::make_unique<QOProjectTransferServer> (environment);
         server->onStateChanged = [this] (State state)
         {
-            const std::lock_guard lock (mutex);
-            states.push_back (std::move (state));
-            changed.notify_all();
+            std::function<void (const State&)> react;
+
+            {
+                const std::lock_guard lock (mutex);
+                states.push_back (state);
+                changed.notify_all();
+                react = reaction;
+            }
+
+            if (react != nullptr)
+                react (state);
         };
     }
 
@@ -128,24 +138,25 @@ public:
         return std::make_unique<fakephone::Connection> ("127.0.0.1", port, 5000);
     }
 
+    /** Runs `react` on every state published from now on, on the publishing thread, after the
+        state is kept; safe while the server runs. */
+    void reactToStates (std::function<void (const State&)> react)
+    {
+        const std::lock_guard lock (mutex);
+        reaction = std::move (react);
+    }
+
     /** Answers every wait for a decision at once, from the server's thread (1 IMPORT, -1 REJECT, 0 none). */
     void answerDecisionsWith (int answer)
     {
-        server->onStateChanged = [this, answer] (State state)
-        {
-            const bool awaiting = state.awaitingDecision;
-
+        reactToStates (
+            [this, answer] (const State& state)
             {
-                const std::lock_guard lock (mutex);
-                states.push_back (std::move (state));
-                changed.notify_all();
-            }
-
-            if (awaiting && answer > 0)
-                server->acceptImport();
-            else if (awaiting && answer < 0)
-                server->rejectImport();
-        };
+                if (state.awaitingDecision && answer > 0)
+                    server->acceptImport();
+                else if (state.awaitingDecision && answer < 0)
+                    server->rejectImport();
+            });
     }
 
     /** The files handed to the import so far. */
@@ -174,6 +185,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<State> states;
+    std::function<void (const State&)> reaction;
     std::size_t cursor = 0;
     std::vector<juce::File> importedFrom;
 };

@@ -1,7 +1,11 @@
 #include "ui/text/UiText.h"
+#include "ui/text/FittedText.h"
+#include "ui/text/TextLine.h"
 #include "ui/text/UiFont.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace qo::ui;
 
@@ -63,6 +67,47 @@ TEST (UiText, SpacedTextIsClippedToItsArea)
     EXPECT_FALSE (anyLitPixel (image, {140, 0, 100, 60}));
     EXPECT_FALSE (anyLitPixel (image, {80, 0, 60, 10}));
     EXPECT_FALSE (anyLitPixel (image, {80, 40, 60, 20}));
+}
+
+namespace qo::test::uitext
+{
+std::vector<std::pair<juce::String, float>>& handedLines()
+{
+    static std::vector<std::pair<juce::String, float>> lines;
+    return lines;
+}
+
+void hearLine (const DrawnTextLine& line)
+{
+    handedLines().push_back ({line.text, line.width});
+}
+} // namespace qo::test::uitext
+
+TEST (UiText, ALabelTooWideForItsBoxIsFittedNeverCut)
+{
+    using qo::test::uitext::handedLines;
+    auto image = makeBlackImage (300, 40);
+    juce::Graphics g (image);
+    const auto font = makeUiFont (10.0f, juce::Font::bold);
+    const auto full = spacedTextWidth (font, "NO INSTRUMENTS LOADED", 1.0f);
+    handedLines().clear();
+    setDrawnTextObserver (qo::test::uitext::hearLine);
+
+    // Whole where it fits; smaller where shrinking is enough; shortened with an ellipsis below.
+    const auto shrunk = juce::roundToInt (full * 0.9f);
+    const auto halved = juce::roundToInt (full * 0.5f);
+    drawSpacedTextLeft (g, "NO INSTRUMENTS LOADED", {0, 0, juce::roundToInt (full) + 2, 20}, font, 1.0f);
+    drawSpacedTextLeft (g, "NO INSTRUMENTS LOADED", {0, 0, shrunk, 20}, font, 1.0f);
+    drawSpacedText (g, "NO INSTRUMENTS LOADED", {0, 0, halved, 20}, font, 1.0f);
+    setDrawnTextObserver (nullptr);
+
+    ASSERT_EQ (handedLines().size(), 3u);
+    EXPECT_EQ (handedLines()[0].first, "NO INSTRUMENTS LOADED");
+    EXPECT_FLOAT_EQ (handedLines()[0].second, full);
+    EXPECT_EQ (handedLines()[1].first, "NO INSTRUMENTS LOADED");
+    EXPECT_LE (handedLines()[1].second, static_cast<float> (shrunk));
+    EXPECT_TRUE (handedLines()[2].first.endsWith (fittedTextEllipsis)) << handedLines()[2].first;
+    EXPECT_LE (handedLines()[2].second, static_cast<float> (halved));
 }
 
 TEST (UiText, LeftVariantStartsAtTheLeftEdge)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // The arithmetic of the timeline's drags against the worked numbers: the move's three-quarter
 // snapping (and no snapping, without a division by zero, at grid NO), the resize minimum that
 // ignores the signature, the fade and gain limits, row heights and pinch factors.
@@ -55,6 +57,31 @@ TEST (TimelineGestureRules, AResizedEdgeStaysWithinItsLimitsAndKeepsTheMinimumLe
     EXPECT_EQ (resizedRange (1, 900, 384, 768, 0, 1536, 24), std::pair (Tick{744}, Tick{768}));
     // Crossed bounds (a content shorter than the minimum) still give a value between them.
     EXPECT_EQ (resizedRange (2, 0, 384, 768, 0, 390, 24), std::pair (Tick{384}, Tick{390}));
+}
+
+TEST (TimelineGestureRules, APatternClipsEdgeReleasedPastItsPatternSaysWhy)
+{
+    const std::string longer =
+        "A PATTERN CLIP CANNOT BE LONGER THAN ITS PATTERN. LENGTHEN THE PATTERN OR PLACE IT AGAIN.";
+    const std::string earlier = "A PATTERN CLIP CANNOT START BEFORE ITS PATTERN. MOVE THE CLIP INSTEAD.";
+
+    // Content 384..768: an edge at its limit is no refusal, one tick past it is.
+    struct Case
+    {
+        int edge;
+        Tick pointer;
+        std::string text;
+    };
+    const Case cases[] = {
+        {2, 768, {}}, {2, 769, longer},  {2, 500, {}}, {2, 100, {}},
+        {1, 384, {}}, {1, 383, earlier}, {1, 700, {}}, {1, 2000, {}},
+    };
+
+    for (const auto& test : cases)
+    {
+        const auto* text = patternClipResizeRefusal (test.edge, test.pointer, 384, 768);
+        EXPECT_EQ (std::string (text != nullptr ? text : ""), test.text) << test.edge << " at " << test.pointer;
+    }
 }
 
 TEST (TimelineGestureRules, AFadeStopsAtTheOtherFadeAndAtTheClipStart)

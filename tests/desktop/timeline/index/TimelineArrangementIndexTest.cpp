@@ -134,6 +134,15 @@ TEST_F (IndexFixture, NamesAndLabelsFallBackWhenBlank)
     const auto index = build();
     EXPECT_EQ (index.getPadClipName (fromBlank), "PATTERN");
     EXPECT_EQ (index.getPadClipName (fromNamed), "GROOVE");
+
+    // A block's clips play phrases of their own yet follow their sequence: no copies.
+    for (const auto& clip : arrangement().padClips())
+    {
+        if (clip.sequenceBlockId == fromSequence)
+        {
+            EXPECT_EQ (index.getPadClipName (clip.clipId), "GROOVE");
+        }
+    }
     EXPECT_EQ (index.getAudioClipName (namedClip), "MY TAKE");
     EXPECT_EQ (index.getAudioClipName (unnamedClip), "AUDIO");
     EXPECT_EQ (index.getAudioClipName (999), "AUDIO");

@@ -301,11 +301,22 @@ TEST_F (TimelineTrackAreaEditing, APadClipStopsAtItsPatternsContent)
     qo::test::clickAt (area, timelineTrackAreaEditingAt (260, 85));
     ASSERT_EQ (area.getSelection().getPrimary().padClipId, clipId);
 
-    // x 900 is tick 2976 on the grid; the clip ends where its pattern does.
-    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (308, 85), timelineTrackAreaEditingAt (900, 85));
-    EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineLengthTicks, std::min<Tick> (content, 2976));
+    std::vector<juce::String> messages;
+    area.onAudioImportFailed = [&messages] (const juce::String& message) { messages.push_back (message); };
+
+    // Shortened by half a bar, within the pattern: nothing to say.
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (308, 85), timelineTrackAreaEditingAt (264, 85));
+    ASSERT_EQ (engine.getArrangement().findPadClip (clipId)->timelineLengthTicks, 192);
+    EXPECT_TRUE (messages.empty());
+
+    // x 900 is tick 2976 on the grid; the clip ends where its pattern does, and says why.
+    ASSERT_LT (content, 2976);
+    qo::test::dragFromTo (area, timelineTrackAreaEditingAt (264, 85), timelineTrackAreaEditingAt (900, 85));
+    EXPECT_EQ (engine.getArrangement().findPadClip (clipId)->timelineLengthTicks, content);
     EXPECT_EQ (opened.back(), "Resize timeline clip");
     EXPECT_EQ (closed, static_cast<int> (opened.size()));
+    EXPECT_EQ (messages, std::vector<juce::String>{"A PATTERN CLIP CANNOT BE LONGER THAN ITS PATTERN. LENGTHEN THE "
+                                                   "PATTERN OR PLACE IT AGAIN."});
 }
 
 TEST_F (TimelineTrackAreaEditing, FadesStopAtTheOtherFadeAndGainFollowsTheStripInTenthsOfADecibel)
@@ -618,6 +629,31 @@ TEST_F (TimelineTrackAreaEditing, AnAudioClipDuplicateNeverLandsOnAnotherClipOfI
     EXPECT_EQ (arrangement.findAudioClip (copy)->timelineStartTick, 1152);
     EXPECT_EQ (arrangement.findAudioClip (copy)->audioLaneId, lane);
     EXPECT_EQ (steps().back(), "Duplicate timeline clip");
+}
+
+TEST_F (TimelineTrackAreaEditing, ADuplicatedPadClipPlaysItsOwnPhraseAndIsLabelledACopy)
+{
+    const auto pattern = placePattern (0, {0}, 0, "pattern 1");
+    area.setGroupExpanded (1, true);
+    auto& arrangement = engine.getArrangement();
+    const auto original = arrangement.padClips().front();
+    area.selectItems ({Item::makePadClip (0, pattern, original.timelineStartTick, original.clipId)});
+
+    ASSERT_TRUE (area.duplicateSelectedItems());
+    const auto copyId = area.getSelection().getPrimary().padClipId;
+    const auto* copy = arrangement.findPadClip (copyId);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->timelineStartTick, 384);
+    EXPECT_EQ (copy->contentKind, qo::sequencer::PadClipContentKind::localPhrase);
+    EXPECT_EQ (steps().back(), "Duplicate timeline clip");
+
+    // A new hit in the pattern reaches the original only: the copy left it, and says so.
+    engine.getPatternEngine().addEvent (pattern, 0, 192, {});
+    commit();
+    EXPECT_EQ (arrangement.padClipEventCount (engine.getPatternEngine(), original.clipId), 2);
+    EXPECT_EQ (arrangement.padClipEventCount (engine.getPatternEngine(), copyId), 1);
+    EXPECT_EQ (area.getArrangementIndex().getPadClipName (original.clipId), "PATTERN 1");
+    EXPECT_EQ (area.getArrangementIndex().getPadClipName (copyId), "PATTERN 1 COPY");
 }
 
 TEST_F (TimelineTrackAreaEditing, ABlockWithItsOwnPadClipDeletesAsOneClip)
