@@ -283,6 +283,34 @@ BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept
     return timing;
 }
 
+EngineTransport::RenderPosition EngineTransport::getRenderPosition() const noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+    RenderPosition position;
+    position.positionTicks = positionTicks;
+    position.appliedSerial = appliedSerial;
+    position.locateGeneration = locateGeneration;
+    position.runGeneration = runGeneration;
+    position.running = running;
+    position.runPlaying = runPlaying;
+    return position;
+}
+
+bool EngineTransport::rewindTo (const RenderPosition& position) noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+
+    if (! running || ! position.running || ! runPlaying || ! position.runPlaying ||
+        position.appliedSerial != appliedSerial || position.locateGeneration != locateGeneration ||
+        position.runGeneration != runGeneration || ! std::isfinite (position.positionTicks) ||
+        position.positionTicks > positionTicks)
+        return false;
+
+    positionTicks = position.positionTicks;
+    publishCopies();
+    return true;
+}
+
 EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double rate,
                                                          std::optional<double> blockStartSeconds) const noexcept
 {

@@ -154,6 +154,26 @@ public:
     /** Any thread: the transport's clock. */
     double nowSeconds() const noexcept { return clock.nowSeconds(); }
 
+    /** Where the rendering side's playhead stands between two blocks, and what it last applied. */
+    struct RenderPosition
+    {
+        double positionTicks = 0.0;
+        std::uint64_t appliedSerial = 0;
+        std::uint64_t locateGeneration = 0;
+        std::uint64_t runGeneration = 0;
+        bool running = false;
+        bool runPlaying = false;
+    };
+
+    /** Rendering thread, between two blocks. */
+    RenderPosition getRenderPosition() const noexcept;
+
+    /** Rendering thread, between two blocks: moves the playhead back to `position`, taken
+        earlier in the same run while playing, so that blocks rendered but never heard are
+        rendered again. False (nothing changed) when a request was applied, the playhead moved
+        or stopped or a new run began since, or `position` lies ahead. */
+    bool rewindTo (const RenderPosition& position) noexcept;
+
 private:
     domain::OwnerThread ownerThread;
     void postRequest (TransportCommandKind kind, sequencer::Tick tick) noexcept;

@@ -134,6 +134,7 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
     timelineAudioRenderer = std::make_unique<TimelineAudioRenderer>();
     scheduleBuffer = std::make_unique<ScheduleTripleBuffer>();
     activeVoices.reserve (static_cast<std::size_t> (voicePoolSize));
+    allocateRenderAheadRewindPoints();
 
     patternEngine.setListener (this);
 

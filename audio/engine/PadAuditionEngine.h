@@ -7,6 +7,7 @@
 #include "audio/engine/EngineTransport.h"
 #include "audio/engine/PadRenderContext.h"
 #include "audio/engine/RenderAheadHandOverPoints.h"
+#include "audio/engine/RenderAheadRewindPoint.h"
 #include "audio/engine/TransportSnapshot.h"
 #include "audio/engine/WakeSignal.h"
 #include "audio/live/LiveEffectRack.h"
@@ -626,6 +627,9 @@ public:
     static constexpr int maxRenderAheadBlockSize = 4096;
     /** Device blocks render-ahead stays off after the last live activity. */
     static constexpr int liveHoldBlockCount = 24;
+    /** Blocks rendered ahead whose starting state is kept, for going back to the frame heard
+        last when a live hit drops what the FIFO holds. */
+    static constexpr int renderAheadRewindPointCount = 8;
 
     /**
         Message thread. Frames the worker renders per block: 0 (off) for 0 or
@@ -721,6 +725,8 @@ private:
     {
         return overlappingRenders.load (std::memory_order_relaxed);
     }
+    /** Any thread: times live activity put the song back to the frame heard last. */
+    std::uint64_t getRenderAheadRewinds() const noexcept { return renderAheadRewinds.load (std::memory_order_relaxed); }
 
     // Mix stages of the block render (PadAuditionEngineMix.cpp), rendering thread.
     // Once per block before any channel processing: the newest published mix
@@ -845,6 +851,25 @@ private:
             observer->reached (point);
     }
     bool waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept;
+    /** The device thread, for live activity while the FIFO is in use: keeps the worker out,
+        drops what was rendered ahead and puts the song back to the frame heard last. False
+        when the worker is still rendering at half the block (the FIFO then stays as it is). */
+    bool leaveRenderAheadForLiveActivity (int numSamples, double callbackStartSeconds) noexcept;
+
+    // Going back to the frame heard last (PadAuditionEngineRewind.cpp).
+    void allocateRenderAheadRewindPoints();
+    /** While neither the worker nor the device thread runs: the FIFO starts again from frame 0. */
+    void forgetRenderAheadFrames() noexcept;
+    /** Worker, just before it renders a block of `frames`. */
+    void keepRenderAheadRewindPoint (int frames) noexcept;
+    /** Worker, under the push lock, once the block went into the FIFO. */
+    void markRenderAheadRewindPointCommitted() noexcept;
+    /** Device thread, the worker kept out and the FIFO emptied: restores the song's state at
+        the block that holds `heardFrame` (the FIFO's running count of frames the device took)
+        and renders again, silently, that block's frames the device had already taken. False
+        (nothing changed) when no kept block holds the frame or something the state does not
+        cover happened since (a command, an instrument note, a count-in, timeline audio). */
+    bool rewindToHeardFrame (std::uint64_t heardFrame) noexcept;
 
     // Callback timing (PadAuditionEnginePerformance.cpp).
     void resetCallbackTimingForStop() noexcept;
@@ -1060,6 +1085,18 @@ private:
     juce::AudioBuffer<float> renderAheadFifoBuffer;
     float* const* renderAheadFifoChannels = nullptr;
     juce::AudioBuffer<float> renderAheadWorkerBuffer;
+    // The running counts of frames pushed into the FIFO (worker only) and taken out of it, read
+    // or dropped (device thread only): the frame a block starts at, and the frame heard last.
+    std::uint64_t renderAheadFramesPushed = 0;
+    std::uint64_t renderAheadFramesTaken = 0;
+    // The states blocks rendered ahead began with (worker writes, device thread reads while the
+    // worker is kept out), and the worker's count of blocks, which picks the next entry.
+    std::unique_ptr<std::array<RenderAheadRewindPoint, renderAheadRewindPointCount>> rewindPoints;
+    std::uint64_t rewindPointsKept = 0;
+    // Instrument notes the song started (rendering side): a stretch that sent one cannot be
+    // rendered again.
+    std::uint64_t instrumentNoteStarts = 0;
+    std::atomic<std::uint64_t> renderAheadRewinds{0};
     // Tests only (PadAuditionEngineTestAccess): told of each hand-over point.
     std::atomic<RenderAheadHandOverObserver*> handOverObserver{nullptr};
     std::atomic<int> renderBlockDepth{0};

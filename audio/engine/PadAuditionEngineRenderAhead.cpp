@@ -230,6 +230,7 @@ int PadAuditionEngine::prepareRenderAhead (int channels, int blockSize)
     flushRequested.store (false, std::memory_order_relaxed);
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
     renderAheadFifo.reset();
+    forgetRenderAheadFrames();
 
     const auto renderSize = std::max ({blockSize, renderAheadBlockSize.load (std::memory_order_relaxed), 1});
 
@@ -263,6 +264,7 @@ void PadAuditionEngine::releaseRenderAhead() noexcept
     flushRequested.store (false, std::memory_order_relaxed);
     renderAheadChannels = 0;
     renderAheadFifo.reset();
+    forgetRenderAheadFrames();
 }
 
 //==============================================================================
@@ -355,6 +357,7 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
     }
 
     reachedHandOverPoint (RenderAheadHandOverPoint::workerRenders);
+    keepRenderAheadRewindPoint (frames);
     renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false, renderAheadBlockHeardSeconds());
     workerCommitPending.store (true, std::memory_order_seq_cst);
     workerRendering.store (false, std::memory_order_seq_cst);
@@ -389,7 +392,11 @@ PadAuditionEngine::PushOutcome PadAuditionEngine::commitRenderAhead (std::uint64
         flushSerial.load (std::memory_order_seq_cst) != serial)
         return PushOutcome::stale;
 
-    return pushRenderAhead (renderAheadChannels, frames) ? PushOutcome::pushed : PushOutcome::full;
+    if (! pushRenderAhead (renderAheadChannels, frames))
+        return PushOutcome::full;
+
+    markRenderAheadRewindPointCommitted();
+    return PushOutcome::pushed;
 }
 
 bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcept
@@ -423,6 +430,7 @@ bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcep
     }
 
     renderAheadFifo.finishedWrite (size1 + size2);
+    renderAheadFramesPushed += static_cast<std::uint64_t> (size1 + size2);
     return true;
 }
 
@@ -460,11 +468,8 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         // What the FIFO holds was rendered before the live activity or the input
         // route; it must not be heard afterwards.
         if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))
-        {
-            tryDiscardRenderAhead();
-            flushRequested.store (false, std::memory_order_seq_cst);
-            fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
-        }
+            if (! leaveRenderAheadForLiveActivity (numSamples, callbackStartSeconds))
+                return renderAheadUnderrun();
 
         renderAheadActive.store (false, std::memory_order_seq_cst);
         renderAheadPrimed.store (false, std::memory_order_relaxed);
@@ -650,6 +655,42 @@ bool PadAuditionEngine::waitForWorkerBlock (int numSamples, double callbackStart
     return true;
 }
 
+bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double callbackStartSeconds) noexcept
+{
+    // A block the worker finishes from now on was rendered for the state this block leaves.
+    flushSerial.fetch_add (1, std::memory_order_seq_cst);
+    renderAheadActive.store (false, std::memory_order_seq_cst);
+    renderAheadPrimed.store (false, std::memory_order_relaxed);
+
+    // Dropping the FIFO while the worker still renders would leave the song's state beyond what
+    // was heard with no way back: the worker is waited for, on the deadline of a block it is
+    // finishing, and past it this block stays silent with the FIFO as it is, for the next one.
+    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
+
+    while (workerRendering.load (std::memory_order_seq_cst))
+    {
+        if (transport.nowSeconds() >= deadline)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    const auto heardFrame = renderAheadFramesTaken;
+    const auto dropped = renderAheadFifo.getNumReady();
+
+    // The worker holds the push lock only to commit, which the new serial makes it refuse.
+    if (! tryDiscardRenderAhead())
+        return false;
+
+    flushRequested.store (false, std::memory_order_seq_cst);
+    fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
+
+    if (dropped > 0)
+        rewindToHeardFrame (heardFrame);
+
+    return true;
+}
+
 bool PadAuditionEngine::renderAheadUnderrun() noexcept
 {
     renderAheadUnderruns.fetch_add (1, std::memory_order_relaxed);
@@ -697,6 +738,7 @@ bool PadAuditionEngine::readRenderAhead (juce::AudioBuffer<float>& output, int n
     }
 
     renderAheadFifo.finishedRead (size1 + size2);
+    renderAheadFramesTaken += static_cast<std::uint64_t> (size1 + size2);
     return true;
 }
 
@@ -711,6 +753,7 @@ void PadAuditionEngine::discardRenderAhead() noexcept
             break;
 
         renderAheadFifo.finishedRead (size1 + size2);
+        renderAheadFramesTaken += static_cast<std::uint64_t> (size1 + size2);
     }
 }
 

@@ -70,12 +70,14 @@ void PadAuditionEngine::startPadNote (const PadPlaybackSettings& settings, const
 {
     if (settings.hasInstrumentPlugin)
     {
+        ++instrumentNoteStarts;
         instrumentNotes->startInstrumentPadNote (settings, trigger, startSerial);
         return;
     }
 
     if (settings.hasMidiInstrument)
     {
+        ++instrumentNoteStarts;
         instrumentNotes->startMidiInstrumentPadNote (settings, trigger, startSerial);
         return;
     }
@@ -493,6 +495,7 @@ PadPlaybackStatus PadAuditionEngine::getPadPlaybackStatus (domain::PadTrackId pa
 
 void PadAuditionEngine::playScheduledInstrumentTrackNote (const ScheduledEvent& event) noexcept
 {
+    ++instrumentNoteStarts;
     instrumentNotes->playScheduledInstrumentTrackNote (event, blockMixState);
 }
 

@@ -72,6 +72,14 @@ public:
     */
     void render (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
 
+    using Voices = std::array<ClickVoice, voiceCount>;
+
+    /** Rendering side: the voices as they stand, kept so that a stretch rendered ahead and
+        never heard can be rendered again from where it began. */
+    const Voices& getVoices() const noexcept { return voices; }
+    /** Rendering side: puts back voices kept by `getVoices`. */
+    void restoreVoices (const Voices& saved) noexcept { voices = saved; }
+
     /** Rendering side, or while no block renders (device start and stop): silences
         every voice at once and satisfies any pending request.
     */

@@ -635,3 +635,54 @@ TEST_F (EngineTransportTest, APauseRightAfterALocateStopsAtTheLocatedTick)
     transport.advanceBlock (480);
     EXPECT_EQ (transport.getPlayheadPositionTicks(), before);
 }
+
+TEST_F (EngineTransportTest, GoesBackOnlyWithinTheRunItKeptThePositionIn)
+{
+    struct RewindCase
+    {
+        const char* name;
+        std::initializer_list<StepWithTick> between;
+        bool rewinds;
+    };
+
+    const RewindCase cases[] = {
+        {"blocks of the same run go back", {}, true},
+        {"a request applied since does not", {{Step::play}}, false},
+        {"a locate since does not", {{Step::locate, 96}}, false},
+        {"a pause since does not", {{Step::pause}}, false},
+        {"a stop since does not", {{Step::stop}}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineTransport transport;
+        transport.setSampleRate (48000.0);
+        const auto block = [&]
+        {
+            const auto stamp = transport.stampBlock (480, 48000.0);
+            transport.publishSnapshot (transport.advanceBlock (480), stamp.blockEndTimeSeconds,
+                                       stamp.lookAheadWindowSeconds);
+        };
+
+        transport.requestPlayFromTick (0);
+        block();
+        const auto kept = transport.getRenderPosition();
+        block();
+        run (transport, c.between);
+        block();
+        const auto reached = transport.getPlayheadPositionTicks();
+
+        EXPECT_EQ (transport.rewindTo (kept), c.rewinds);
+        EXPECT_DOUBLE_EQ (transport.getPlayheadPositionTicks(), c.rewinds ? kept.positionTicks : reached);
+
+        if (c.rewinds)
+        {
+            // The blocks that follow go on from the kept position, and it never lies ahead.
+            EXPECT_DOUBLE_EQ (transport.advanceBlock (480).startTicks, kept.positionTicks);
+            auto ahead = transport.getRenderPosition();
+            ahead.positionTicks += 10.0;
+            EXPECT_FALSE (transport.rewindTo (ahead));
+        }
+    }
+}

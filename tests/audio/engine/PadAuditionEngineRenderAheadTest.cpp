@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace qo::audio
 {
@@ -802,6 +803,165 @@ namespace
         deviceBlock();
         deviceBlock();
         waitForWorker();
+    }
+
+    //==============================================================================
+    /**
+        One run of a song heard through render-ahead: pad 1 plays a 100 Hz sine (no shift of a few
+        device blocks leaves it as it was) from tick 0, and pad 2, a short alternating hit, may be
+        played live at one device block. The test paces the device by the worker's progress, so
+        every block reads a full FIFO or is rendered directly, and no run has a silent block.
+    */
+    class SongWithLiveHit
+    {
+    public:
+        static constexpr int block = 128;
+        static constexpr int ahead = 512;
+        static constexpr int hitFrames = 600;
+
+        explicit SongWithLiveHit (int hitAtBlock)
+            : hitBlock (hitAtBlock)
+        {
+            engine->setExternalPluginProcessor (&host);
+            engine->audioDeviceAboutToStart (&device);
+
+            const test::PadSampleSignal sine = [] (int, int frame)
+            { return 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frame / 480.0)); };
+            EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-song.wav", 96000, sine)));
+
+            auto& patterns = engine->getPatternEngine();
+            const auto pattern = patterns.createPattern (0, "P");
+            patterns.setPatternBars (pattern, 1);
+            sequencer::PhraseEventSettings settings;
+            settings.lengthTicks = 384;
+            patterns.addEvent (pattern, 0, 0, settings);
+            EXPECT_TRUE (engine->selectPatternPlaybackTarget (pattern));
+
+            engine->setRenderAheadBlockSize (ahead);
+            engine->restartRenderAhead();
+        }
+
+        ~SongWithLiveHit() { engine->audioDeviceStopped(); }
+
+        /** Plays `blocks` device blocks and keeps the left channel. */
+        void play (int blocks)
+        {
+            const test::PadSampleSignal hit = [] (int, int frame) { return frame % 2 == 0 ? 0.2f : -0.2f; };
+            engine->playFromTick (0);
+
+            for (int n = 0; n < blocks; ++n)
+            {
+                if (n == hitBlock)
+                {
+                    ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-hit.wav", hitFrames, hit)),
+                               PadAuditionEngine::auditionPosted);
+                }
+
+                {
+                    test::ScopedRealtimeThread rendering;
+                    test::runDeviceCallback (*engine, nullptr, outputs, block);
+                }
+
+                for (int i = 0; i < block; ++i)
+                    heard.push_back (outputs.get (0, i));
+
+                if (engine->isRenderAheadActive())
+                {
+                    ASSERT_TRUE (waitFor (
+                        [this]
+                        { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead; }));
+                }
+            }
+        }
+
+        /** The playhead the song has been heard up to: where the last rendered block left it,
+            less what the FIFO still holds. Waits for the worker to fill the FIFO and sleep. */
+        double heardTicks()
+        {
+            if (engine->isRenderAheadActive())
+            {
+                EXPECT_TRUE (waitFor (
+                    [this] {
+                        return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead + block;
+                    }));
+            }
+
+            const auto ready = PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine);
+            return engine->getPlayheadPositionTicks() - ready * ticksPerFrame();
+        }
+
+        double ticksPerFrame() const
+        {
+            return engine->getTempoBpm() * sequencer::ticksPerQuarterNote / (60.0 * padAuditionEngineRenderAheadRate);
+        }
+
+        const int hitBlock;
+        std::vector<float> heard;
+        std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        test::FakeExternalPluginInsertProcessor host;
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
+        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
+        CallbackBuffers outputs{2, block};
+    };
+
+    TEST (PadAuditionEngineRenderAheadRewindTest, ALiveHitSoundsAtOnceAndTheSongGoesOnFromTheFrameHeardLast)
+    {
+        constexpr int blocks = 360;
+        SongWithLiveHit withoutHit (-1);
+        withoutHit.play (blocks);
+        EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadRewinds (*withoutHit.engine), 0u);
+        EXPECT_EQ (withoutHit.engine->getPerformanceStats().renderAheadUnderruns, 0u);
+
+        const auto expectedTicks = blocks * SongWithLiveHit::block * withoutHit.ticksPerFrame();
+        EXPECT_NEAR (withoutHit.heardTicks(), expectedTicks, 1.0e-3);
+
+        // The device has read three of the four blocks of the worker's block it is in, or all of
+        // it: the song goes back into the middle of a block rendered ahead, or to its start.
+        for (const auto hitBlock : {100, 101})
+        {
+            SongWithLiveHit withHit (hitBlock);
+            withHit.play (blocks);
+            ASSERT_EQ (withHit.heard.size(), withoutHit.heard.size());
+
+            // The hit dropped what the worker had rendered ahead, and the song went back to the
+            // frame heard last instead of going on from there; no block was silent.
+            EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadRewinds (*withHit.engine), 1u) << hitBlock;
+            EXPECT_EQ (withHit.engine->getPerformanceStats().renderAheadUnderruns, 0u) << hitBlock;
+            EXPECT_GT (withHit.engine->getPerformanceStats().renderAheadBlocksConsumed, 100u) << hitBlock;
+
+            const auto difference = [&] (int frame) {
+                return withHit.heard[static_cast<std::size_t> (frame)] -
+                       withoutHit.heard[static_cast<std::size_t> (frame)];
+            };
+            const auto hitStart = hitBlock * SongWithLiveHit::block;
+
+            // Before the hit, the same song.
+            for (int frame = 0; frame < hitStart; ++frame)
+                ASSERT_NEAR (difference (frame), 0.0f, 1.0e-4f) << hitBlock << ", frame " << frame;
+
+            // The hit sounds in the block it was played before, and over it the song is
+            // unchanged: what the hit adds alternates frame by frame, as the hit does.
+            auto hitPeak = 0.0f;
+
+            for (int frame = hitStart; frame < hitStart + SongWithLiveHit::block; ++frame)
+                hitPeak = std::max (hitPeak, std::abs (difference (frame)));
+
+            EXPECT_GT (hitPeak, 0.05f) << hitBlock;
+
+            for (int frame = hitStart + 64; frame < hitStart + SongWithLiveHit::hitFrames - 64; frame += 2)
+                ASSERT_NEAR (difference (frame) + difference (frame + 1), 0.0f, 0.01f)
+                    << hitBlock << ", frame " << frame;
+
+            // After the hit, bar for bar the song as it is without it.
+            for (int frame = hitStart + SongWithLiveHit::hitFrames + 4 * SongWithLiveHit::block;
+                 frame < blocks * SongWithLiveHit::block; ++frame)
+                ASSERT_NEAR (difference (frame), 0.0f, 0.01f) << hitBlock << ", frame " << frame;
+
+            // The playhead heard is where the frames played put it, with the hit as without.
+            EXPECT_NEAR (withHit.heardTicks(), expectedTicks, 1.0e-3) << hitBlock;
+        }
+
+        EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), withoutHit.allocationsAtStart);
     }
 
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)

@@ -50,6 +50,8 @@ public:
     }
     static std::uint64_t getOverlappingRenderCount (const Engine& e) noexcept { return e.getOverlappingRenderCount(); }
 
+    static std::uint64_t getRenderAheadRewinds (const Engine& e) noexcept { return e.getRenderAheadRewinds(); }
+
     /** Leaves render-ahead in use with no worker to fill the FIFO: the device thread's view
         of a worker that has not been given the processor yet. */
     static void stopRenderAheadWorker (Engine& e) { e.stopRenderAheadWorker(); }
