@@ -44,6 +44,11 @@ struct EnginePerformanceStats
     std::uint64_t renderAheadUnderruns = 0;
     std::uint64_t renderAheadBlocksRendered = 0;
     std::uint64_t renderAheadBlocksConsumed = 0;
+    /** Live hits that dropped audio rendered ahead: the song went back to the frame heard last
+        (rewinds), or, after something that cannot be rendered again, went on from where the
+        worker had left it and so jumped ahead (skips). */
+    std::uint64_t renderAheadRewinds = 0;
+    std::uint64_t renderAheadSkips = 0;
     int renderAheadFifoSamples = 0;
     int renderAheadFifoCapacitySamples = 0;
     double renderAheadFifoFillPercent = 0.0;

@@ -1097,6 +1097,7 @@ private:
     // rendered again.
     std::uint64_t instrumentNoteStarts = 0;
     std::atomic<std::uint64_t> renderAheadRewinds{0};
+    std::atomic<std::uint64_t> renderAheadSkips{0};
     // Tests only (PadAuditionEngineTestAccess): told of each hand-over point.
     std::atomic<RenderAheadHandOverObserver*> handOverObserver{nullptr};
     std::atomic<int> renderBlockDepth{0};

@@ -84,6 +84,8 @@ void PadAuditionEngine::resetPerformanceStats()
     renderAheadUnderruns.store (0, std::memory_order_relaxed);
     renderAheadBlocksRendered.store (0, std::memory_order_relaxed);
     renderAheadBlocksConsumed.store (0, std::memory_order_relaxed);
+    renderAheadRewinds.store (0, std::memory_order_relaxed);
+    renderAheadSkips.store (0, std::memory_order_relaxed);
     maxEventsSeen.store (0, std::memory_order_relaxed);
 
     if (pluginProcessor != nullptr)
@@ -117,6 +119,8 @@ EnginePerformanceStats PadAuditionEngine::getPerformanceStats() const
     stats.renderAheadUnderruns = renderAheadUnderruns.load (std::memory_order_relaxed);
     stats.renderAheadBlocksRendered = renderAheadBlocksRendered.load (std::memory_order_relaxed);
     stats.renderAheadBlocksConsumed = renderAheadBlocksConsumed.load (std::memory_order_relaxed);
+    stats.renderAheadRewinds = renderAheadRewinds.load (std::memory_order_relaxed);
+    stats.renderAheadSkips = renderAheadSkips.load (std::memory_order_relaxed);
     stats.renderAheadFifoSamples = renderAheadFifo.getNumReady();
     stats.renderAheadFifoCapacitySamples = renderAheadFifoCapacity;
     stats.renderAheadFifoFillPercent =

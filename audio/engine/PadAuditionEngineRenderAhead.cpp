@@ -685,8 +685,8 @@ bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double 
     flushRequested.store (false, std::memory_order_seq_cst);
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
 
-    if (dropped > 0)
-        rewindToHeardFrame (heardFrame);
+    if (dropped > 0 && ! rewindToHeardFrame (heardFrame))
+        renderAheadSkips.fetch_add (1, std::memory_order_relaxed);
 
     return true;
 }
