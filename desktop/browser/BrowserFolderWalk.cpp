@@ -51,8 +51,9 @@ bool readBrowserFolderEntries (const std::string& folderPath, std::vector<Browse
     return true;
 }
 
-void walkBrowserFolder (const juce::File& folder, bool recursive,
-                        const std::function<bool (const std::string& parentPath, const BrowserFolderEntry& entry)>& visit)
+void walkBrowserFolder (
+    const juce::File& folder, bool recursive,
+    const std::function<bool (const std::string& parentPath, const BrowserFolderEntry& entry)>& visit)
 {
     struct Level
     {

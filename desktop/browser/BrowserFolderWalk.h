@@ -57,7 +57,8 @@ bool readBrowserFolderEntries (const std::string& folderPath, std::vector<Browse
     and no folder stays open while its children are walked, so a deep tree
     holds no more than one open folder.
 */
-void walkBrowserFolder (const juce::File& folder, bool recursive,
-                        const std::function<bool (const std::string& parentPath, const BrowserFolderEntry& entry)>& visit);
+void walkBrowserFolder (
+    const juce::File& folder, bool recursive,
+    const std::function<bool (const std::string& parentPath, const BrowserFolderEntry& entry)>& visit);
 
 } // namespace qo::desktop

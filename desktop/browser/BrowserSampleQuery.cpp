@@ -10,41 +10,41 @@ namespace qo::desktop
 
 namespace
 {
-char lowerAscii (char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
-}
+    char lowerAscii (char c)
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
+    }
 
-bool isAscii (std::string_view text)
-{
-    return std::all_of (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) < 0x80; });
-}
+    bool isAscii (std::string_view text)
+    {
+        return std::all_of (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) < 0x80; });
+    }
 
-bool equalsLowerAscii (std::string_view text, std::string_view lower)
-{
-    return text.size() == lower.size() &&
-           std::equal (text.begin(), text.end(), lower.begin(), [] (char a, char b) { return lowerAscii (a) == b; });
-}
+    bool equalsLowerAscii (std::string_view text, std::string_view lower)
+    {
+        return text.size() == lower.size() && std::equal (text.begin(), text.end(), lower.begin(),
+                                                          [] (char a, char b) { return lowerAscii (a) == b; });
+    }
 
-bool isAsciiAudioFileName (std::string_view name)
-{
-    static constexpr std::array<std::string_view, 7> extensions{".wav",  ".aif", ".aiff", ".mp3",
-                                                                ".flac", ".ogg", ".m4a"};
-    const auto dot = name.rfind ('.');
+    bool isAsciiAudioFileName (std::string_view name)
+    {
+        static constexpr std::array<std::string_view, 7> extensions{".wav",  ".aif", ".aiff", ".mp3",
+                                                                    ".flac", ".ogg", ".m4a"};
+        const auto dot = name.rfind ('.');
 
-    if (dot == std::string_view::npos)
-        return false;
+        if (dot == std::string_view::npos)
+            return false;
 
-    const auto extension = name.substr (dot);
-    return std::any_of (extensions.begin(), extensions.end(),
-                        [extension] (std::string_view known) { return equalsLowerAscii (extension, known); });
-}
+        const auto extension = name.substr (dot);
+        return std::any_of (extensions.begin(), extensions.end(),
+                            [extension] (std::string_view known) { return equalsLowerAscii (extension, known); });
+    }
 
-bool containsLowerAscii (std::string_view name, std::string_view lower)
-{
-    return std::search (name.begin(), name.end(), lower.begin(), lower.end(),
-                        [] (char a, char b) { return lowerAscii (a) == b; }) != name.end();
-}
+    bool containsLowerAscii (std::string_view name, std::string_view lower)
+    {
+        return std::search (name.begin(), name.end(), lower.begin(), lower.end(),
+                            [] (char a, char b) { return lowerAscii (a) == b; }) != name.end();
+    }
 } // namespace
 
 BrowserSampleQuery::BrowserSampleQuery (const juce::String& query)

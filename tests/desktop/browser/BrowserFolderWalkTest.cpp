@@ -30,14 +30,14 @@ inline std::vector<std::string> walkedPaths (const juce::File& root, bool recurs
     std::vector<std::string> paths;
     const auto prefix = root.getFullPathName().toStdString() + "/";
 
-    qo::desktop::walkBrowserFolder (
-        root, recursive,
-        [&] (const std::string& parentPath, const qo::desktop::BrowserFolderEntry& entry)
-        {
-            EXPECT_EQ (parentPath.substr (0, prefix.size()), prefix);
-            paths.push_back (parentPath.substr (prefix.size()) + entry.name + (entry.isFolder ? "/" : ""));
-            return static_cast<int> (paths.size()) != stopAfter;
-        });
+    qo::desktop::walkBrowserFolder (root, recursive,
+                                    [&] (const std::string& parentPath, const qo::desktop::BrowserFolderEntry& entry)
+                                    {
+                                        EXPECT_EQ (parentPath.substr (0, prefix.size()), prefix);
+                                        paths.push_back (parentPath.substr (prefix.size()) + entry.name +
+                                                         (entry.isFolder ? "/" : ""));
+                                        return static_cast<int> (paths.size()) != stopAfter;
+                                    });
 
     return paths;
 }
@@ -52,9 +52,9 @@ inline int indexIn (const std::vector<std::string>& paths, const std::string& pa
 
 TEST (BrowserFolderWalk, EachFoldersChildrenFollowItHiddenNamesLeftOut)
 {
-    const auto root = qo::test::browser::walkedTree (
-        "walk", {"a/", "a/b/", "a/b/deep.wav", "a/one.wav", "c/", "c/notes.txt", ".hidden/", ".hidden/x.wav",
-                 "a/.secret.wav", "top.wav"});
+    const auto root =
+        qo::test::browser::walkedTree ("walk", {"a/", "a/b/", "a/b/deep.wav", "a/one.wav", "c/", "c/notes.txt",
+                                                ".hidden/", ".hidden/x.wav", "a/.secret.wav", "top.wav"});
 
     auto paths = qo::test::browser::walkedPaths (root, true);
     ASSERT_EQ (paths.size(), 7u);
@@ -77,8 +77,8 @@ TEST (BrowserFolderWalk, EachFoldersChildrenFollowItHiddenNamesLeftOut)
     }
 
     std::sort (paths.begin(), paths.end());
-    EXPECT_EQ (paths, (std::vector<std::string>{"a/", "a/b/", "a/b/deep.wav", "a/one.wav", "c/", "c/notes.txt",
-                                                "top.wav"}));
+    EXPECT_EQ (paths,
+               (std::vector<std::string>{"a/", "a/b/", "a/b/deep.wav", "a/one.wav", "c/", "c/notes.txt", "top.wav"}));
 
     auto flat = qo::test::browser::walkedPaths (root, false);
     std::sort (flat.begin(), flat.end());
@@ -93,7 +93,8 @@ TEST (BrowserFolderWalk, LinksToFoldersAreFollowedButNoFolderIsWalkedTwice)
     const auto root = qo::test::browser::walkedTree ("linked", {"kit/", "kit/kick.wav", "other/"});
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("kit/up"), true));
     ASSERT_TRUE (root.getChildFile ("kit").createSymbolicLink (root.getChildFile ("other/kit again"), true));
-    ASSERT_TRUE (root.getChildFile ("kit/kick.wav").createSymbolicLink (root.getChildFile ("other/kick link.wav"), true));
+    ASSERT_TRUE (
+        root.getChildFile ("kit/kick.wav").createSymbolicLink (root.getChildFile ("other/kick link.wav"), true));
     ASSERT_TRUE (root.getChildFile ("nowhere").createSymbolicLink (root.getChildFile ("other/broken.wav"), true));
 
     auto paths = qo::test::browser::walkedPaths (root, true);
@@ -121,7 +122,8 @@ TEST (BrowserFolderWalk, ReadingOneFolderTellsFoldersFromFilesAndGivesItsIdentit
 
     std::vector<qo::desktop::BrowserFolderEntry> entries;
     qo::desktop::BrowserFolderIdentity identity, throughLink;
-    ASSERT_TRUE (qo::desktop::readBrowserFolderEntries (root.getFullPathName().toStdString() + "/", entries, &identity));
+    ASSERT_TRUE (
+        qo::desktop::readBrowserFolderEntries (root.getFullPathName().toStdString() + "/", entries, &identity));
 
     std::vector<std::pair<std::string, bool>> read;
 
@@ -129,10 +131,12 @@ TEST (BrowserFolderWalk, ReadingOneFolderTellsFoldersFromFilesAndGivesItsIdentit
         read.emplace_back (entry.name, entry.isFolder);
 
     std::sort (read.begin(), read.end());
-    EXPECT_EQ (read, (std::vector<std::pair<std::string, bool>>{{"kick.wav", false}, {"sub", true}, {"sub link", true}}));
+    EXPECT_EQ (read,
+               (std::vector<std::pair<std::string, bool>>{{"kick.wav", false}, {"sub", true}, {"sub link", true}}));
 
     std::vector<qo::desktop::BrowserFolderEntry> sub;
-    ASSERT_TRUE (qo::desktop::readBrowserFolderEntries (root.getFullPathName().toStdString() + "/sub/", sub, &identity));
+    ASSERT_TRUE (
+        qo::desktop::readBrowserFolderEntries (root.getFullPathName().toStdString() + "/sub/", sub, &identity));
     ASSERT_TRUE (
         qo::desktop::readBrowserFolderEntries (root.getFullPathName().toStdString() + "/sub link/", sub, &throughLink));
     EXPECT_EQ (identity, throughLink);

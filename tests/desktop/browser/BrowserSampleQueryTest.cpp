@@ -1,5 +1,5 @@
-#include "desktop/browser/BrowserEntry.h"
 #include "desktop/browser/BrowserSampleQuery.h"
+#include "desktop/browser/BrowserEntry.h"
 
 #include <gtest/gtest.h>
 
