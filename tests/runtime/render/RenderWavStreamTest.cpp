@@ -12,9 +12,8 @@ namespace qo::test::render_wav_stream
 
 juce::File freshFolder()
 {
-    const auto folder = juce::File (juce::String (temporaryHome().string()))
-                            .getChildFile ("render-wav-stream")
-                            .getNonexistentSibling();
+    const auto folder =
+        juce::File (juce::String (temporaryHome().string())).getChildFile ("render-wav-stream").getNonexistentSibling();
     folder.createDirectory();
     return folder;
 }
