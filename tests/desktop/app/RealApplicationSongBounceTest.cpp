@@ -80,8 +80,8 @@ protected:
                 project.setProjectName ("Beat");
                 library.createDirectory();
                 package = library.getChildFile ("Beat.qostudio");
-                const auto saved = qo::project::saveProjectPackage (project, package,
-                                                                    writer.session.getSessionDirectory(), {});
+                const auto saved =
+                    qo::project::saveProjectPackage (project, package, writer.session.getSessionDirectory(), {});
                 EXPECT_TRUE (saved.succeeded) << saved.message;
                 return package;
             });
@@ -118,7 +118,8 @@ protected:
     bool pressOnThePlayer (const juce::StringArray& keys) const
     {
         const auto header = app->places.playerLayout().headerArea;
-        const auto title = qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
+        const auto title =
+            qo::desktop::computeDesktopHeaderLayout (header.withZeroOrigin()).title + header.getPosition();
         return clickAt (app->windowId, app->places.inWindow (title).getCentre()) && pressKeys (keys);
     }
 
@@ -126,8 +127,18 @@ protected:
         sees the pointer move and the drop target its drag. */
     bool dragBetween (juce::Point<int> from, juce::Point<int> to) const
     {
-        juce::StringArray command{"xdotool", "mousemove", "--window", app->windowId, juce::String (from.x),
-                                  juce::String (from.y), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+        juce::StringArray command{"xdotool",
+                                  "mousemove",
+                                  "--window",
+                                  app->windowId,
+                                  juce::String (from.x),
+                                  juce::String (from.y),
+                                  "sleep",
+                                  "0.2",
+                                  "mousedown",
+                                  "1",
+                                  "sleep",
+                                  "0.2"};
 
         for (int step = 1; step <= 12; ++step)
         {
@@ -185,8 +196,8 @@ TEST_F (RealApplicationSongBounce, TheBeatDraggedOntoTheSongRendersAndItsBounceS
 
     // The card onto GROUP A's row at bar 1, then at bar 2.
     ASSERT_TRUE (dragBetween (patternCardPoint(), groupRowPoint (0, 2)));
-    ASSERT_EQ (sb::patternClipStarts (waitForState ([] (const juce::var& state)
-                                                    { return sb::patternClipStarts (state).size() == 1; })),
+    ASSERT_EQ (sb::patternClipStarts (
+                   waitForState ([] (const juce::var& state) { return sb::patternClipStarts (state).size() == 1; })),
                std::vector<int> ({0}))
         << "the first drop placed no clip at bar 1";
     ASSERT_TRUE (dragBetween (patternCardPoint(), groupRowPoint (sb::barTicks, 2)));
@@ -196,8 +207,7 @@ TEST_F (RealApplicationSongBounce, TheBeatDraggedOntoTheSongRendersAndItsBounceS
 
     // The render tool's file of that song, for its peak.
     const auto renders = libraryFolder.getChildFile ("Renders");
-    const auto tool =
-        callAll ({{"qo_render_song_master", R"({"range": "all", "name": "Beat by the tool"})", {}}});
+    const auto tool = callAll ({{"qo_render_song_master", R"({"range": "all", "name": "Beat by the tool"})", {}}});
     ASSERT_EQ (tool.size(), 1);
     const auto toolFile = qo::test::readAudioFileContents (renders.getChildFile ("Beat by the tool.wav"));
     ASSERT_TRUE (toolFile.has_value()) << juce::JSON::toString (tool[0]);
@@ -254,8 +264,8 @@ TEST_F (RealApplicationSongBounce, TheBeatDraggedOntoTheSongRendersAndItsBounceS
                           .first;
     const auto generation = static_cast<int> (bounced["modelGeneration"]);
     ASSERT_TRUE (clickInWindow (mute.getCentre(), false));
-    const auto muted =
-        waitForState ([&] (const juce::var& state) { return static_cast<int> (state["modelGeneration"]) > generation; });
+    const auto muted = waitForState ([&] (const juce::var& state)
+                                     { return static_cast<int> (state["modelGeneration"]) > generation; });
     ASSERT_GT (static_cast<int> (muted["modelGeneration"]), generation) << "GROUP A's MUTE changed nothing";
 
     const auto fromTheBounce = record (4.5, problem, [&] { playSong(); });

@@ -114,8 +114,11 @@ protected:
             [this] (const juce::File& library)
             {
                 const auto source = writePadSampleWav (
-                    "guitar-di.wav", 2, 2 * ss::rate, ss::rate, [] (int, int frame)
-                    { return 0.25f * static_cast<float> (std::sin (2.0 * std::numbers::pi * 1000.0 * frame / ss::rate)); });
+                    "guitar-di.wav", 2, 2 * ss::rate, ss::rate,
+                    [] (int, int frame) {
+                        return 0.25f *
+                               static_cast<float> (std::sin (2.0 * std::numbers::pi * 1000.0 * frame / ss::rate));
+                    });
                 package = writeAudioClipProject (library, "Guitar.qostudio", source, "Guitar DI");
                 return package;
             });
@@ -149,14 +152,14 @@ protected:
 
         using Menu = qo::ui::DropdownMenuComponent;
         const auto placement = qo::desktop::timelineClipMenuPlacement();
-        const auto list =
-            qo::ui::placeDropdownList ({pressInPlayer.x, pressInPlayer.y, 1, 1}, player.withZeroOrigin(),
-                                       ss::menuWidth (items), 10 * Menu::regularRowHeight + 2 * Menu::padding, placement);
+        const auto list = qo::ui::placeDropdownList ({pressInPlayer.x, pressInPlayer.y, 1, 1}, player.withZeroOrigin(),
+                                                     ss::menuWidth (items),
+                                                     10 * Menu::regularRowHeight + 2 * Menu::padding, placement);
         const auto stemsTop = Menu::padding + 8 * Menu::regularRowHeight;
         const auto stems = qo::desktop::timelineStemMenuItems();
-        const auto submenu = qo::ui::placeDropdownSubmenu (list, stemsTop, player.withZeroOrigin(),
-                                                           ss::menuWidth (stems),
-                                                           9 * Menu::regularRowHeight + 2 * Menu::padding, placement.gap);
+        const auto submenu =
+            qo::ui::placeDropdownSubmenu (list, stemsTop, player.withZeroOrigin(), ss::menuWidth (stems),
+                                          9 * Menu::regularRowHeight + 2 * Menu::padding, placement.gap);
         const auto stemsRow = places.inWindow ({list.getX() + 40, list.getY() + stemsTop + 20, 1, 1}).getPosition();
         const auto drumsRow =
             places.inWindow ({submenu.getX() + 40, submenu.getY() + Menu::padding + Menu::regularRowHeight + 20, 1, 1})
@@ -169,8 +172,8 @@ protected:
 
         const auto press = places.inWindow ({pressInPlayer.x, pressInPlayer.y, 1, 1}).getPosition();
 
-        if (! xdotool ({"mousemove", "--window", app->windowId, juce::String (press.x), juce::String (press.y), "click",
-                        "3"}))
+        if (! xdotool (
+                {"mousemove", "--window", app->windowId, juce::String (press.x), juce::String (press.y), "click", "3"}))
             return "xdotool could not right-click the clip";
 
         const auto changedAt = [&] (juce::Point<int> inWindow)
@@ -206,8 +209,7 @@ protected:
     bool waitForColourAt (juce::Point<int> inWindow, qo::ui::ThemeColourRole role, bool wanted) const
     {
         const auto at = app->places.onScreen (inWindow);
-        return waitForScreen (juce::Rectangle<int> (at.x - 1, at.y - 1, 3, 3),
-                              [&] (const Screenshot& shot)
+        return waitForScreen (juce::Rectangle<int> (at.x - 1, at.y - 1, 3, 3), [&] (const Screenshot& shot)
                               { return nearColour (shot.at (at.x, at.y), themeColour (role), 12) == wanted; })
             .has_value();
     }
@@ -252,7 +254,8 @@ TEST_F (RealApplicationSongStems, SeparateStemsOnASongClipBringsTwoTracksThatPla
     ASSERT_EQ (separateDrums(), "");
     EXPECT_TRUE (waitForColourAt (shown.card.getPosition() + juce::Point<int> (6, 6), Role::modalBackground, true))
         << "the card never showed";
-    EXPECT_TRUE (waitForColourAt ({shown.bar.getX() + 2, shown.bar.getCentreY()}, Role::groupSelectorSelectedText, true))
+    EXPECT_TRUE (
+        waitForColourAt ({shown.bar.getX() + 2, shown.bar.getCentreY()}, Role::groupSelectorSelectedText, true))
         << "the card's bar never showed progress";
     const auto running = job();
     EXPECT_EQ (running["stemLabel"].toString(), "DRUMS") << juce::JSON::toString (running);
@@ -262,13 +265,10 @@ TEST_F (RealApplicationSongStems, SeparateStemsOnASongClipBringsTwoTracksThatPla
     ASSERT_EQ (ss::trackNames (separated), juce::StringArray ("Guitar DI", "Guitar DI DRUMS", "Guitar DI NO DRUMS"))
         << juce::JSON::toString (separated["audioTracks"]);
     EXPECT_EQ (job()["status"].toString(), "succeeded");
-    EXPECT_TRUE (waitForScreen (juce::Rectangle<int> (cardCorner.x - 1, cardCorner.y - 1, 3, 3),
-                                [&] (const Screenshot& shot)
-                                {
-                                    return shot.at (cardCorner.x, cardCorner.y) ==
-                                           beforeCard->at (cardCorner.x, cardCorner.y);
-                                })
-                     .has_value())
+    EXPECT_TRUE (
+        waitForScreen (juce::Rectangle<int> (cardCorner.x - 1, cardCorner.y - 1, 3, 3), [&] (const Screenshot& shot)
+                       { return shot.at (cardCorner.x, cardCorner.y) == beforeCard->at (cardCorner.x, cardCorner.y); })
+            .has_value())
         << "the card stayed";
 
     // PLAY: the stem and the rest, 12 dB apart, and not the muted source.
@@ -298,7 +298,8 @@ TEST_F (RealApplicationSongStems, SeparateStemsOnASongClipBringsTwoTracksThatPla
     fake.script ("/api/v1/check/", {200, ss::inProgress()});
     const auto requestsBefore = fake.requests().size();
     ASSERT_EQ (separateDrums(), "");
-    ASSERT_TRUE (waitForColourAt ({shown.bar.getX() + 2, shown.bar.getCentreY()}, Role::groupSelectorSelectedText, true))
+    ASSERT_TRUE (
+        waitForColourAt ({shown.bar.getX() + 2, shown.bar.getCentreY()}, Role::groupSelectorSelectedText, true))
         << "the card never showed the second separation's progress";
     ASSERT_TRUE (clickAt (app->windowId, shown.button.getCentre()));
     const auto cancelled = [&]

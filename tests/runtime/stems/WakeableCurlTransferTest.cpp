@@ -27,12 +27,13 @@ EasyHandle easyGet (const juce::String& url, std::string& body)
     curl_easy_setopt (easy.get(), CURLOPT_URL, url.toRawUTF8());
     curl_easy_setopt (easy.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (easy.get(), CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt (easy.get(), CURLOPT_WRITEFUNCTION,
-                      +[] (char* data, size_t size, size_t count, void* target)
-                      {
-                          static_cast<std::string*> (target)->append (data, size * count);
-                          return size * count;
-                      });
+    curl_easy_setopt (
+        easy.get(), CURLOPT_WRITEFUNCTION,
+        +[] (char* data, size_t size, size_t count, void* target)
+        {
+            static_cast<std::string*> (target)->append (data, size * count);
+            return size * count;
+        });
     return easy;
 }
 } // namespace wakeable_curl_transfer_test
