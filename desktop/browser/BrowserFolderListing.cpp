@@ -1,10 +1,10 @@
 #include "desktop/browser/BrowserFolderListing.h"
 
 #include "desktop/browser/BrowserEntry.h"
+#include "desktop/browser/BrowserFolderWalk.h"
 
 #include <algorithm>
 #include <ctime>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace qo::desktop
@@ -80,40 +80,21 @@ std::shared_ptr<const BrowserFolderListing> BrowserFolderLister::read (const juc
     ++folderReads;
     auto listing = std::make_shared<BrowserFolderListing>();
     const auto folderPath = folder.getFullPathName();
-    auto* directory = ::opendir (folderPath.toRawUTF8());
-
-    if (directory == nullptr)
-        return listing;
-
-    // The entry's own type tells most children apart without asking the disk again; only links
-    // (and entries of file systems that do not say) are looked up, following the link.
+    std::vector<BrowserFolderEntry> entries;
     const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
 
-    while (const auto* entry = ::readdir (directory))
+    if (! readBrowserFolderEntries (prefix.toStdString(), entries))
+        return listing;
+
+    for (const auto& entry : entries)
     {
-        if (entry->d_name[0] == '.')
-            continue;
+        auto name = juce::String::fromUTF8 (entry.name.data(), static_cast<int> (entry.name.size()));
 
-        auto isFolder = entry->d_type == DT_DIR;
-
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-        {
-            struct stat info
-            {
-            };
-            const auto path = prefix + juce::String::fromUTF8 (entry->d_name);
-            isFolder = ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
-        }
-
-        auto name = juce::String::fromUTF8 (entry->d_name);
-
-        if (isFolder)
+        if (entry.isFolder)
             listing->folders.push_back ({juce::File (prefix + name), name, name.toLowerCase().toStdString()});
         else if (isBrowserAudioFileName (name))
             listing->audioFiles.push_back ({juce::File (prefix + name), name, name.toLowerCase().toStdString()});
     }
-
-    ::closedir (directory);
 
     const auto byName = [] (const BrowserListedChild& a, const BrowserListedChild& b)
     { return browserNameLess (a.name, b.name); };

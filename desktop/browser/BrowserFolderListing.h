@@ -29,9 +29,8 @@ struct BrowserFolderListing
 
 /**
     Reads folders for the sample browser: one pass over a folder's entries
-    (POSIX `readdir`), telling folders from audio files by the entry's own
-    type and looking up only links (followed) and entries of unknown type,
-    then sorting both lists. Names starting with a dot are hidden.
+    (`readBrowserFolderEntries`: folders told from files by the entry's own
+    type), then sorting both lists. Names starting with a dot are hidden.
 
     A listing is kept and served again while the folder's identity and
     modification time (to the nanosecond) stay as they were: adding, removing

@@ -1,4 +1,6 @@
+#include "desktop/browser/BrowserFolderWalk.h"
 #include "desktop/browser/BrowserPluginDescription.h"
+#include "desktop/browser/BrowserSampleQuery.h"
 #include "desktop/browser/BrowserToolArguments.h"
 #include "desktop/browser/BrowserToolJson.h"
 #include "desktop/browser/DesktopBrowserWorkspace.h"
@@ -110,7 +112,7 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments, int 
     if (folder == juce::File() || ! folder.isDirectory())
         return browserErrorResult ("Folder is not available");
 
-    const auto query = browserStringArgument (arguments, "query").trim().toLowerCase();
+    const BrowserSampleQuery query (browserStringArgument (arguments, "query").trim());
     const auto recursive = browserArgument (arguments, "recursive").isBool() &&
                            static_cast<bool> (browserArgument (arguments, "recursive"));
     const auto limit =
@@ -123,48 +125,47 @@ juce::var DesktopBrowserWorkspace::findSamples (const juce::var& arguments, int 
 
     // Files in listing order, hidden (dot) names skipped and links followed without cycles; the
     // walk ends at the limit (the same answer as a whole listing filtered) or at the entry bound.
-    // Folders count towards the bound too: a tree of empty folders is a long walk as well.
-    for (const auto& entry : juce::RangedDirectoryIterator (
-             folder, recursive, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-             juce::File::FollowSymlinks::noCycles))
-    {
-        if (results.size() >= limit)
-            break;
+    // Folders count towards the bound too: a tree of empty folders is a long walk as well. The
+    // walk reads only each folder's own entries, never a file's details: a name that is no
+    // match costs no string and no lookup.
+    walkBrowserFolder (folder, recursive,
+                       [&] (const std::string& parentPath, const BrowserFolderEntry& entry)
+                       {
+                           if (results.size() >= limit)
+                               return false;
 
-        if (++walked > maxEntries)
-        {
-            truncated = true;
-            break;
-        }
+                           if (++walked > maxEntries)
+                           {
+                               truncated = true;
+                               return false;
+                           }
 
-        if (entry.isDirectory())
-            continue;
+                           if (entry.isFolder || ! query.matches (entry.name))
+                               return true;
 
-        const auto& file = entry.getFile();
+                           const auto name =
+                               juce::String::fromUTF8 (entry.name.data(), static_cast<int> (entry.name.size()));
+                           const auto path =
+                               juce::String::fromUTF8 (parentPath.data(), static_cast<int> (parentPath.size())) + name;
+                           const auto fileTags = getTagsForFile (path);
 
-        if (! isBrowserAudioFileName (file.getFileName()))
-            continue;
+                           if (! tags.isEmpty() &&
+                               std::none_of (tags.begin(), tags.end(),
+                                             [&] (const juce::String& tag) { return fileTags.contains (tag, true); }))
+                               return true;
 
-        if (query.isNotEmpty() && ! file.getFileName().toLowerCase().contains (query))
-            continue;
+                           juce::Array<juce::var> tagList;
 
-        const auto fileTags = getTagsForFile (file.getFullPathName());
+                           for (const auto& tag : fileTags)
+                               tagList.add (tag);
 
-        if (! tags.isEmpty() && std::none_of (tags.begin(), tags.end(),
-                                              [&] (const juce::String& tag) { return fileTags.contains (tag, true); }))
-            continue;
-
-        auto* result = new juce::DynamicObject();
-        result->setProperty ("name", file.getFileName());
-        result->setProperty ("path", file.getFullPathName());
-        juce::Array<juce::var> tagList;
-
-        for (const auto& tag : fileTags)
-            tagList.add (tag);
-
-        result->setProperty ("tags", tagList);
-        results.add (result);
-    }
+                           auto* result = new juce::DynamicObject();
+                           result->setProperty ("name", name);
+                           result->setProperty ("path", path);
+                           result->setProperty ("tags", tagList);
+                           results.add (result);
+                           return true;
+                       });
 
     auto answer = okObject ({{"folderPath", folder.getFullPathName()}, {"recursive", recursive}, {"results", results}});
 

@@ -32,7 +32,7 @@ namespace
     class McpHttpServerDispatchTest : public ::testing::Test
     {
     protected:
-        static constexpr int testBasePort = 56344;
+        static constexpr int testBasePort = 30344;
 
         void SetUp() override
         {

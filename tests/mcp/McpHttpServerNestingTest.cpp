@@ -15,7 +15,7 @@ namespace qo::mcp
 namespace
 {
     // Ports of their own, away from the other tool-server tests and the program's range.
-    constexpr int testBasePort = 56384;
+    constexpr int testBasePort = 30384;
     constexpr const char* parseError = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
 
     // The server reads its tool table for its whole life: a temporary one (this test once passed

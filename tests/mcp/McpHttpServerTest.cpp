@@ -17,7 +17,10 @@ namespace
     using test::PortHolder;
     using test::sendRequest;
 
-    constexpr int programBasePort = 55124;
+    // Every range these tests bind lies below the kernel's ephemeral ports (32768 and up on
+    // Linux): a client connection of any process running beside them may take an ephemeral
+    // port, and one inside a range that a test expects free would move the server on.
+    constexpr int rangeBasePort = 30124;
     constexpr const char* pingBody = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 
     McpHttpServer::Config makeConfig (int basePort, int portCount = 16)
@@ -33,9 +36,9 @@ namespace
     class McpHttpServerTest : public ::testing::Test
     {
     protected:
-        // Ports away from the program's range, so a running copy of the
-        // program does not disturb these tests.
-        static constexpr int testBasePort = 56324;
+        // Ports away from the other ranges here and from the program's, so a running copy of
+        // the program does not disturb these tests.
+        static constexpr int testBasePort = 30324;
 
         void startServer (McpHttpServer::Config config)
         {
@@ -56,14 +59,14 @@ namespace
 
     TEST_F (McpHttpServerTest, BindsTheFirstFreePortOfTheRange)
     {
-        PortHolder first (programBasePort);
-        PortHolder second (programBasePort + 1);
+        PortHolder first (rangeBasePort);
+        PortHolder second (rangeBasePort + 1);
         ASSERT_TRUE (first.isHolding() && second.isHolding());
 
-        startServer (makeConfig (programBasePort));
-        EXPECT_EQ (server->getPort(), programBasePort + 2);
+        startServer (makeConfig (rangeBasePort));
+        EXPECT_EQ (server->getPort(), rangeBasePort + 2);
         EXPECT_TRUE (server->isRunning());
-        EXPECT_EQ (sendRequest (programBasePort + 2, authorised ("POST")).status, 200);
+        EXPECT_EQ (sendRequest (rangeBasePort + 2, authorised ("POST")).status, 200);
     }
 
     // The address the discovery file and the modal give clients: a client that only has the URL
@@ -89,13 +92,13 @@ namespace
     TEST_F (McpHttpServerTest, StartFailsWhenEveryPortOfTheRangeIsTaken)
     {
         std::vector<std::unique_ptr<PortHolder>> holders;
-        for (int port = programBasePort; port < programBasePort + 16; ++port)
+        for (int port = rangeBasePort; port < rangeBasePort + 16; ++port)
         {
             holders.push_back (std::make_unique<PortHolder> (port));
             ASSERT_TRUE (holders.back()->isHolding());
         }
 
-        McpHttpServer refused (tools, makeConfig (programBasePort));
+        McpHttpServer refused (tools, makeConfig (rangeBasePort));
         EXPECT_FALSE (refused.start());
         EXPECT_FALSE (refused.isRunning());
         EXPECT_EQ (refused.getPort(), 0);

@@ -201,6 +201,17 @@ private:
     bool holding = false;
 };
 
+/** The first port of [from, end) that nothing on this machine holds now, or 0. A test of the
+    program's fixed range expects the server there: a client connection of another process may
+    hold any port of the kernel's ephemeral range, which that range lies in. */
+inline int firstFreePort (int from, int end)
+{
+    for (int port = from; port < end; ++port)
+        if (PortHolder (port).isHolding())
+            return port;
+    return 0;
+}
+
 /** The node program on the PATH, or no file when it is not installed. */
 inline juce::File findNode()
 {

@@ -63,12 +63,16 @@ namespace
     {
         PortHolder holder (DesktopMcpService::basePort);
         ASSERT_TRUE (holder.isHolding()) << "port 55124 is taken by something outside this test";
+        const int next = mcp::test::firstFreePort (DesktopMcpService::basePort + 1,
+                                                   DesktopMcpService::basePort + DesktopMcpService::portCount);
+        ASSERT_NE (next, 0);
+        const auto url = "http://127.0.0.1:" + juce::String (next) + "/mcp";
         EXPECT_EQ (service->getServerPort(), 0);
         EXPECT_FALSE (discoveryFile().exists());
 
         ASSERT_TRUE (service->start());
         EXPECT_TRUE (service->isServerRunning());
-        EXPECT_EQ (service->getServerPort(), 55125);
+        EXPECT_EQ (service->getServerPort(), next);
 
         const auto token = service->getToken();
         EXPECT_TRUE (token.length() == 64 && token.containsOnly ("0123456789abcdef")) << token;
@@ -80,16 +84,16 @@ namespace
         const auto stored = readDiscoveryFile();
         EXPECT_EQ (keysOf (stored), "transport,url,port,token") << text;
         EXPECT_EQ (stored["transport"].toString(), "http");
-        EXPECT_EQ (stored["url"].toString(), "http://127.0.0.1:55125/mcp");
+        EXPECT_EQ (stored["url"].toString(), url);
         EXPECT_TRUE (stored["port"].isInt() || stored["port"].isInt64());
-        EXPECT_EQ (static_cast<int> (stored["port"]), 55125);
+        EXPECT_EQ (static_cast<int> (stored["port"]), next);
         EXPECT_EQ (stored["token"].toString(), token);
 
         EXPECT_EQ (qo::test::permissionBits (discoveryFile()), 0600) << "the file holds the token";
         EXPECT_EQ (qo::test::permissionBits (settingsFolder), 0700);
         EXPECT_TRUE (settingsFolder.findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
 
-        EXPECT_EQ (post (55125, token, initializeRequest).status, 200);
+        EXPECT_EQ (post (next, token, initializeRequest).status, 200);
     }
 
     TEST_F (DesktopMcpServiceTest, StoppingDeletesTheFileAndStartingAgainKeepsTheToken)
