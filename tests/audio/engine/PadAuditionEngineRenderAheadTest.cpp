@@ -936,6 +936,8 @@ namespace
             // frame heard last instead of going on from there; no block was silent.
             EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadRewinds (*withHit.engine), 1u) << hitBlock;
             EXPECT_EQ (withHit.engine->getPerformanceStats().renderAheadUnderruns, 0u) << hitBlock;
+            EXPECT_EQ (withHit.engine->getPerformanceStats().renderAheadRewinds, 1u) << hitBlock;
+            EXPECT_EQ (withHit.engine->getPerformanceStats().renderAheadSkips, 0u) << hitBlock;
             EXPECT_GT (withHit.engine->getPerformanceStats().renderAheadBlocksConsumed, 100u) << hitBlock;
 
             const auto difference = [&] (int frame) {
