@@ -284,6 +284,9 @@ void BM_PackageReception (benchmark::State& state)
         return;
     }
 
+    // The phone hashes its package once, before it announces it; its own hashing is no part of
+    // the desktop's time from COMMIT to the result.
+    const auto packageHash = fakephone::sha256Hex (package);
     double receptionSeconds = 0.0, commitMs = 0.0;
     int transfer = 0;
 
@@ -301,6 +304,7 @@ void BM_PackageReception (benchmark::State& state)
         fakephone::PackageManifest manifest;
         manifest.transferId = "bench-" + juce::String (++transfer);
         manifest.projectName = "Bench Song";
+        manifest.packageSha256 = packageHash;
 
         if (! session.pair (connection, server->getState().pairingCode).ready)
         {

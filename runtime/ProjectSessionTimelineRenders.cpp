@@ -4,6 +4,7 @@
 #include "runtime/render/OfflineBlockPump.h"
 #include "runtime/render/OfflineRenderDevices.h"
 #include "runtime/render/OfflineTimelineRender.h"
+#include "runtime/render/RenderWavStream.h"
 
 #include <algorithm>
 #include <memory>
@@ -86,17 +87,25 @@ namespace
         return juce::String (peak, 4);
     }
 
+    /** Appends every block the pump renders to the file; stops the render once a write failed. */
+    auto appendTo (RenderWavStream& file)
+    {
+        return [&file] (const float* const* channels, int frames, float) { return file.append (channels, frames); };
+    }
+
     /** The export's tail: blocks past the range until a second of them stayed quiet, at most up to
-        `mostFrames`; the buffer grows by half its length as needed. The end position after 150 ms of
-        the trailing quiet. Allocates while it grows, which the block loop never does. */
-    std::int64_t renderExportTail (OfflineBlockPump& pump, juce::AudioBuffer<float>& rendered, std::int64_t position,
-                                   std::int64_t mostFrames, double rate, const std::atomic<bool>* stop)
+        `mostFrames`. Quiet blocks wait in `held` (a second and a block long) until a loud block
+        follows, which writes them; at the end only the first 150 ms of the trailing quiet are
+        written. The end position: after those 150 ms. */
+    std::int64_t renderExportTail (OfflineBlockPump& pump, RenderWavStream& file, juce::AudioBuffer<float>& held,
+                                   std::int64_t position, std::int64_t mostFrames, double rate,
+                                   const std::atomic<bool>* stop)
     {
         const auto quietEnough = static_cast<std::int64_t> (rate);
         const auto tailKept = static_cast<std::int64_t> (rate * keptTailSeconds);
         std::int64_t quiet = 0;
 
-        while (position < mostFrames && quiet < quietEnough)
+        while (position < mostFrames && quiet < quietEnough && file.isWriting())
         {
             if (stop != nullptr && stop->load (std::memory_order_relaxed))
                 return position;
@@ -104,22 +113,28 @@ namespace
             const auto frames =
                 static_cast<int> (std::min<std::int64_t> (OfflineBlockPump::blockSize, mostFrames - position));
             const auto peak = pump.renderBlock (frames);
-            const auto length = static_cast<std::int64_t> (rendered.getNumSamples());
+            position += frames;
 
-            if (position + frames > length)
+            if (peak <= quietBlockPeak)
             {
-                const auto grown = std::min (
-                    mostFrames, std::max (position + frames,
-                                          length + std::max<std::int64_t> (OfflineBlockPump::blockSize, length / 2)));
-                rendered.setSize (2, static_cast<int> (grown), true, true, false);
+                pump.copyBlockInto (held, static_cast<int> (quiet), frames);
+                quiet += frames;
+                continue;
             }
 
-            pump.copyBlockInto (rendered, static_cast<int> (position), frames);
-            position += frames;
-            quiet = peak <= quietBlockPeak ? quiet + frames : 0;
+            if (quiet > 0)
+                file.append (held.getArrayOfReadPointers(), static_cast<int> (quiet));
+
+            file.append (pump.getBlock().getArrayOfReadPointers(), frames);
+            quiet = 0;
         }
 
-        return quiet > tailKept ? position - (quiet - tailKept) : position;
+        const auto kept = std::min (quiet, tailKept);
+
+        if (kept > 0)
+            file.append (held.getArrayOfReadPointers(), static_cast<int> (kept));
+
+        return position - (quiet - kept);
     }
 } // namespace
 
@@ -139,8 +154,6 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
     const auto rate = liveEngine.getSampleRate() > 0.0 ? liveEngine.getSampleRate() : timelineRenderFallbackRate;
     const auto liveRack = liveEngine.getLiveEffectRackState();
     const OfflineTimelineSources sources{project, sendReturnMixes, sessionDirectory, projectLocation};
-    juce::AudioBuffer<float> rendered;
-    std::int64_t frames = 0;
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
@@ -159,42 +172,40 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
         engine->publishMixState (*mix, true);
         publishRenderAudioClips (*engine, sources);
 
+        const auto folder = sessionDirectory.getChildFile ("bounces");
+        folder.createDirectory();
+        RenderWavStream file (createFreshRenderFile (folder, "timeline-bounce", ".wav"), rate);
+
+        if (! file.isOpen())
+        {
+            result.error = file.finish() == RenderWavOutcome::noStream ? bounceFileMessage : bounceWriteMessage;
+            return result;
+        }
+
         OfflineBounceAudioIODevice device (rate);
         engine->audioDeviceAboutToStart (&device);
         applyLiveEffectRack (*engine, liveRack);
         startSongAt (*engine, request.startTick);
 
-        frames = rangeFrameCount (rate, engine->getTempoBpm(), request.startTick, request.endTick);
-        rendered.setSize (2, static_cast<int> (frames));
-        rendered.clear();
-        OfflineBlockPump (*engine).renderInto (rendered, 0, static_cast<int> (frames));
+        const auto frames = rangeFrameCount (rate, engine->getTempoBpm(), request.startTick, request.endTick);
+        OfflineBlockPump (*engine).renderEach (static_cast<int> (frames), nullptr, appendTo (file));
 
         engine->stop();
         const auto stats = engine->getPerformanceStats();
         juce::Logger::writeToLog ("QO Studio bounce: frames=" + juce::String (frames) +
-                                  " peak=" + describePeak (peakOf (rendered, static_cast<int> (frames))) +
-                                  describeRenderCounters (stats));
+                                  " peak=" + describePeak (file.getPeak()) + describeRenderCounters (stats));
         engine->audioDeviceStopped();
-    }
 
-    const auto folder = sessionDirectory.getChildFile ("bounces");
-    folder.createDirectory();
-    const auto file = createFreshRenderFile (folder, "timeline-bounce", ".wav");
+        if (file.finish() != RenderWavOutcome::written)
+        {
+            result.error = bounceWriteMessage;
+            return result;
+        }
 
-    switch (writeRenderWav (file, rendered, static_cast<int> (frames), rate))
-    {
-    case RenderWavOutcome::noStream:
-        result.error = bounceFileMessage;
-        return result;
-    case RenderWavOutcome::writeFailed:
-        result.error = bounceWriteMessage;
-        return result;
-    case RenderWavOutcome::written:
-        break;
+        result.file = file.getFile();
     }
 
     result.success = true;
-    result.file = file;
     result.label = "BOUNCE";
     return result;
 }
@@ -235,8 +246,6 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
     const OfflineTimelineSources sources{*request.project, request.sendReturnMixes, request.sessionDirectory,
                                          request.packageLocation};
     const auto* stop = request.stopRequested;
-    juce::AudioBuffer<float> rendered;
-    int totalFrames = 0;
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
@@ -275,6 +284,16 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
         engine->publishMixState (*mix, true);
         publishRenderAudioClips (*engine, sources);
 
+        const auto folder = request.sessionDirectory.getChildFile ("renders");
+        folder.createDirectory();
+        RenderWavStream file (createFreshRenderFile (folder, "timeline-render", ".wav"), rate);
+
+        if (! file.isOpen())
+        {
+            result.error = file.finish() == RenderWavOutcome::noStream ? exportFileMessage : exportWriteMessage;
+            return result;
+        }
+
         OfflineRenderAudioIODevice device (rate);
         engine->audioDeviceAboutToStart (&device);
         startSongAt (*engine, request.startTick);
@@ -285,13 +304,14 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
                 ? std::min (renderFrameLimit (rate), rangeFrames + static_cast<std::int64_t> (rate * tailSecondsAtMost))
                 : rangeFrames;
 
-        rendered.setSize (2, static_cast<int> (rangeFrames));
-        rendered.clear();
+        // Allocated before the block loop, which allocates nothing.
+        juce::AudioBuffer<float> held (OfflineBlockPump::channelCount,
+                                       request.includeTail ? static_cast<int> (rate) + OfflineBlockPump::blockSize : 0);
         OfflineBlockPump pump (*engine);
-        std::int64_t position = pump.renderInto (rendered, 0, static_cast<int> (rangeFrames), stop);
+        std::int64_t position = pump.renderEach (static_cast<int> (rangeFrames), stop, appendTo (file));
 
         if (request.includeTail && position == rangeFrames)
-            position = renderExportTail (pump, rendered, position, mostFrames, rate, stop);
+            position = renderExportTail (pump, file, held, position, mostFrames, rate, stop);
 
         engine->stop();
 
@@ -302,33 +322,24 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
             return result;
         }
 
-        totalFrames = position < 1 ? 1 : static_cast<int> (std::min<std::int64_t> (position, rendered.getNumSamples()));
+        const auto totalFrames = file.getFramesWritten();
         const auto detectedTailFrames = request.includeTail ? std::max<std::int64_t> (0, position - rangeFrames) : 0;
         const auto stats = engine->getPerformanceStats();
-        juce::Logger::writeToLog ("QO Studio render export: frames=" + juce::String (totalFrames) +
-                                  " peak=" + describePeak (peakOf (rendered, totalFrames)) + " detectedTailFrames=" +
-                                  juce::String (detectedTailFrames) + describeRenderCounters (stats));
+        juce::Logger::writeToLog (
+            "QO Studio render export: frames=" + juce::String (totalFrames) + " peak=" + describePeak (file.getPeak()) +
+            " detectedTailFrames=" + juce::String (detectedTailFrames) + describeRenderCounters (stats));
         engine->audioDeviceStopped();
-    }
 
-    const auto folder = request.sessionDirectory.getChildFile ("renders");
-    folder.createDirectory();
-    const auto file = createFreshRenderFile (folder, "timeline-render", ".wav");
+        if (file.finish() != RenderWavOutcome::written)
+        {
+            result.error = exportWriteMessage;
+            return result;
+        }
 
-    switch (writeRenderWav (file, rendered, totalFrames, rate))
-    {
-    case RenderWavOutcome::noStream:
-        result.error = exportFileMessage;
-        return result;
-    case RenderWavOutcome::writeFailed:
-        result.error = exportWriteMessage;
-        return result;
-    case RenderWavOutcome::written:
-        break;
+        result.file = file.getFile();
     }
 
     result.success = true;
-    result.file = file;
     return result;
 }
 

@@ -324,8 +324,11 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     }
 
     // Whatever lets the worker render again was decided here or reaches this
-    // thread within a block: one wake per block replaces any polling.
-    if (options.mode == deviceEngineMode)
+    // thread within a block: one wake per block replaces any polling. Without a
+    // render-ahead block size (an offline render's engine, a device not yet given
+    // one) the worker has nothing to render: waking it would only make it take
+    // turns with this thread, and a size set later is seen by the next block.
+    if (options.mode == deviceEngineMode && renderAheadBlockSize.load (std::memory_order_relaxed) > 0)
         renderAheadWake.notify();
 
     recordCallbackTiming (startSeconds, samples);

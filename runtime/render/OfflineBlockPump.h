@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
 #include <atomic>
 
 /*
@@ -42,6 +43,29 @@ public:
         it is set nothing more is rendered. The frames rendered. */
     int renderInto (juce::AudioBuffer<float>& destination, int position, int frames,
                     const std::atomic<bool>* stop = nullptr) noexcept;
+
+    /** Renders `frames` frames block after block, handing each block to `sink (channels, count, peak)`
+        (the pump's two channels, the block's frames, its peak) before the next one is rendered.
+        Stops before a block once `stop` is set or the sink answered false. The frames rendered. */
+    template <typename Sink> int renderEach (int frames, const std::atomic<bool>* stop, Sink&& sink)
+    {
+        int rendered = 0;
+
+        while (rendered < frames)
+        {
+            if (stop != nullptr && stop->load (std::memory_order_relaxed))
+                break;
+
+            const auto count = std::min (blockSize, frames - rendered);
+            const auto peak = renderBlock (count);
+            rendered += count;
+
+            if (! sink (static_cast<const float* const*> (channels), count, peak))
+                break;
+        }
+
+        return rendered;
+    }
 
     /** Renders one block of `frames` (clamped to 1..512) into the pump's buffer; the block's peak,
         the largest absolute value over both channels. */

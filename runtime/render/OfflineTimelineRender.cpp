@@ -22,7 +22,6 @@ namespace
     constexpr double fallbackTempoBpm = 120.0;
     constexpr double ticksPerQuarterNote = 96.0;
     constexpr double longestRenderSeconds = 600.0;
-    constexpr int renderStreamBufferBytes = 32768;
     constexpr int mostRenderFileNumbers = 100000;
 
     template <typename Items, typename Id, typename Keep>
@@ -208,17 +207,6 @@ std::int64_t rangeFrameCount (double sampleRate, double tempoBpm, std::int64_t s
     return std::min<std::int64_t> (frames, renderFrameLimit (sampleRate));
 }
 
-float peakOf (const juce::AudioBuffer<float>& buffer, int frames) noexcept
-{
-    const auto count = std::clamp (frames, 0, buffer.getNumSamples());
-    float peak = 0.0f;
-
-    for (int channel = 0; channel < buffer.getNumChannels() && count > 0; ++channel)
-        peak = std::max (peak, buffer.getMagnitude (channel, 0, count));
-
-    return peak;
-}
-
 juce::String describeRenderCounters (const audio::EnginePerformanceStats& stats)
 {
     return " callbackMisses=" + juce::String (stats.callbackMisses) +
@@ -251,45 +239,6 @@ juce::File createFreshRenderFile (const juce::File& folder, const juce::String& 
     }
 
     return {};
-}
-
-RenderWavOutcome writeRenderWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, int frames,
-                                 double sampleRate)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file, renderStreamBufferBytes);
-
-    if (file == juce::File() || stream->failedToOpen())
-    {
-        stream.reset();
-        file.deleteFile();
-        return RenderWavOutcome::noStream;
-    }
-
-    stream->setPosition (0);
-    stream->truncate();
-
-    // The writer takes the stream only when it is made; otherwise it goes with the unique_ptr.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
-
-    if (writer == nullptr)
-    {
-        stream.reset();
-        file.deleteFile();
-        return RenderWavOutcome::writeFailed;
-    }
-
-    stream.release();
-    const auto written = writer->writeFromAudioSampleBuffer (buffer, 0, std::clamp (frames, 0, buffer.getNumSamples()));
-    writer.reset();
-
-    if (! written)
-    {
-        file.deleteFile();
-        return RenderWavOutcome::writeFailed;
-    }
-
-    return RenderWavOutcome::written;
 }
 
 } // namespace qo::runtime

@@ -21,7 +21,7 @@
     bounce and the song export (ProjectSessionTimelineRenders.cpp): reducing
     the private engine's copy of the arrangement to the selection, loading
     the project's pads and mix into it, resolving its audio clips, the frame
-    arithmetic and the finished WAV file.
+    arithmetic and the render file's name.
 
     They run on the render's thread against the render's own engine and the
     project the render was given (the session's, or an export's copy); none
@@ -85,9 +85,6 @@ std::int64_t rangeFrameCount (double sampleRate, double tempoBpm, std::int64_t s
 /** (int64)(rate x 600): the longest render. */
 std::int64_t renderFrameLimit (double sampleRate) noexcept;
 
-/** The largest absolute sample over the buffer's channels and first `frames` frames. */
-float peakOf (const juce::AudioBuffer<float>& buffer, int frames) noexcept;
-
 /** " callbackMisses=… voiceExhaustions=… schedulerOverflows=… insertLockSkips=… maxEventsSeen=…
     blocks=…": the counters a render's log line ends with. */
 juce::String describeRenderCounters (const audio::EnginePerformanceStats& stats);
@@ -97,17 +94,5 @@ juce::String describeRenderCounters (const audio::EnginePerformanceStats& stats)
     could be made (the folder missing or not writable). */
 juce::File createFreshRenderFile (const juce::File& folder, const juce::String& baseName,
                                   const juce::String& extension);
-
-enum class RenderWavOutcome
-{
-    written,
-    noStream,
-    writeFailed
-};
-
-/** Writes the first `frames` frames of the buffer's two channels into the (existing, empty) file
-    as a 32-bit float WAV at the rate. A failed write deletes the file. */
-RenderWavOutcome writeRenderWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, int frames,
-                                 double sampleRate);
 
 } // namespace qo::runtime

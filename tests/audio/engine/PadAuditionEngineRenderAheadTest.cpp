@@ -762,6 +762,15 @@ namespace
         const auto atStart = PadAuditionEngineTestAccess::getRenderAheadWorkerWakeups (*engine);
         EXPECT_LE (atStart, 1u) << "at most the wake a former worker left behind";
 
+        // No render-ahead size yet (as in an offline render): playing blocks give it nothing to
+        // render, so they do not wake it either.
+        engine->playFromTick (0);
+
+        for (int n = 0; n < 8; ++n)
+            deviceBlock();
+
+        EXPECT_LE (PadAuditionEngineTestAccess::getRenderAheadWorkerWakeups (*engine), 1u);
+
         engine->stop();
 
         for (int n = 0; n < 8; ++n)
