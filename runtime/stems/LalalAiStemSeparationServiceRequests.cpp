@@ -210,13 +210,12 @@ LalalAiStemSeparationService::Reply LalalAiStemSeparationService::uploadSource (
 
     const auto stopped = [this] { return cancelRequested.load() || isAbandoned(); };
     return readAnswer (isPermittedServiceUrl (url) ? sendFileOverHttp (url, input, headers, stopped) : Answer(),
-                       unreachable,
-                       unreadable);
+                       unreachable, unreadable);
 }
 
 LalalAiStemSeparationService::Answer
-    LalalAiStemSeparationService::sendFileOverHttp (const juce::String& url, juce::InputStream& source,
-                                                    const juce::String& headers, const std::function<bool()>& stopped)
+LalalAiStemSeparationService::sendFileOverHttp (const juce::String& url, juce::InputStream& source,
+                                                const juce::String& headers, const std::function<bool()>& stopped)
 {
     // The source (minutes of float audio, hundreds of megabytes) is read from its file as libcurl
     // sends it, never held whole in memory: juce::WebInputStream would hold three copies of it.
