@@ -9,6 +9,7 @@
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
 #include "tests/desktop/journey/JourneySongPageToolsSteps.h"
+#include "tests/desktop/journey/JourneyTrackToolsSteps.h"
 #include "tests/desktop/journey/JourneyWorkspaceToolsSteps.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,10 @@
 //    with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
-//    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
+//    twice brings A1's echoes back as they were; Ctrl+S saves. With the tool server switched on
+//    from the header, an assistant adds an instrument track and loads the synth the home's
+//    ~/.vst3 holds onto it from the browser's instrument list; Ctrl+Z takes the synth off and
+//    Ctrl+S saves. The server killed by its pid
 //    while the beat plays: the window keeps answering clicks, the log says the server went, the
 //    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
 //    and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then ends
@@ -124,9 +128,16 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
 TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 {
     const ScopedEnvironmentVariable checkTexts (qo::desktop::DrawnTextCheckHook::environmentVariable, "1");
+    JourneyTrackTools trackTools;
+    const auto synthMissing = trackTools.prepare (journey);
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
+
+    if (synthMissing.isEmpty())
+    {
+        EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
+    }
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 
