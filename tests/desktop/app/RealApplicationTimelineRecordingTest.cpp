@@ -15,8 +15,10 @@
 // loaded with File > Load Recent. A click on the track's arm opens the program's JACK inputs,
 // where a source of the test plays seeded noise and a 997 Hz sine; REC, PLAY and STOP clicked
 // where the footer's layout puts them record a take that the tool server then lists as the
-// track's clip from tick 0, whose asset (imported at 48 kHz float) holds that signal sample
-// for sample, and the take's own file is gone from the recordings folder.
+// track's clip from tick 0, as long as the song played while recording, written at the
+// device's 48 kHz (the rate the AUDIO page's status reads), whose asset (imported at 48 kHz
+// float) holds that signal sample for sample, and the take's own file is gone from the
+// recordings folder.
 
 using namespace qo::test;
 
@@ -146,6 +148,27 @@ TEST_F (RealApplicationTimelineRecording, AnArmedTrackRecordsTheJackInputIntoACl
     const auto frames = static_cast<juce::int64> (clip["sourceLengthSamples"]);
     EXPECT_GT (frames, 48000) << juce::JSON::toString (clip);
     EXPECT_EQ (recorded["transport"]["status"].toString(), "stopped");
+
+    // The take begins with the song: it holds at least the frames of every tick the song had
+    // played while recording (96 ticks a beat at 120 BPM) less one block, so nothing from the
+    // start was lost to a late start of the capture.
+    const auto playedTicks = static_cast<juce::int64> (played["transport"]["playheadTick"]);
+    EXPECT_GE (frames, playedTicks * ApplicationOnJack::sampleRate / (2 * 96) - ApplicationOnJack::period)
+        << "the take is shorter than the song played while recording: " << juce::JSON::toString (clip);
+
+    // The take was written at the rate the device runs at, which the AUDIO page's status shows.
+    const auto log = app->application->logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("QO Studio timeline recording: track=" + juce::String (trackId) +
+                               " source=device:0 samples=" + juce::String (frames)))
+        << log;
+    EXPECT_TRUE (log.contains ("QO Studio timeline recording: stopped samples=" + juce::String (frames)) &&
+                 log.fromLastOccurrenceOf ("QO Studio timeline recording: stopped", false, false)
+                     .upToFirstOccurrenceOf ("\n", false, false)
+                     .contains (" sampleRate=48000.0"))
+        << log;
+    const auto device = callTools ({"qo_get_audio_device_settings", "{}"});
+    ASSERT_EQ (device.size(), 1);
+    EXPECT_EQ (static_cast<double> (device[0]["sampleRate"]), 48000.0) << juce::JSON::toString (device[0]);
 
     // The take's asset is the one WAV of the session's assets that holds the signal.
     juce::AudioBuffer<float> asset;

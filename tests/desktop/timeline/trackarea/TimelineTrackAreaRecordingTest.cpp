@@ -145,3 +145,27 @@ TEST_F (TimelineTrackAreaRecording, ARecordingTooShortForATickDrawsNothing)
     area.setLiveTakes (nullptr);
     EXPECT_FALSE (area.isRecordingTrack (recorded));
 }
+
+TEST_F (TimelineTrackAreaRecording, ATakeThatBeganLeftOfTheViewIsDrawnFromTheLanesEdgeNotUnderTheHeaders)
+{
+    // Scrolled half a bar: the take's start (tick 0) lies under the track headers, its end
+    // (one bar) on the lanes.
+    view.scrollX = view.pixelsPerBar / 2;
+    const auto before = paintAll();
+    area.setLiveTakes (&takes);
+    const auto during = paintAll();
+    const auto lanes = area.getLanesViewport();
+    ASSERT_LT (area.tickToX (lanes, 0), lanes.getX());
+    ASSERT_GT (area.tickToX (lanes, 384), lanes.getX() + 8);
+
+    const auto headers = juce::Rectangle<int>::leftTopRightBottom (0, 0, lanes.getX(), during.getHeight());
+    EXPECT_FALSE (qo::test::imagesDiffer (during.getClippedImage (headers).createCopy(),
+                                          before.getClippedImage (headers).createCopy()));
+
+    // The rest of the take shows from the lanes' left edge.
+    const auto take =
+        qo::desktop::liveTakeBox (area.tickToX (lanes, 0), area.tickToX (lanes, 384), rowArea (recorded), lanes);
+    ASSERT_EQ (take.getX(), lanes.getX());
+    const auto peakInk = theme.getColour (ThemeColourRole::transportRecordArmedText);
+    EXPECT_GT (qo::test::inkPixels (during, take.withWidth (8).reduced (0, 4), peakInk, 40), 0);
+}
