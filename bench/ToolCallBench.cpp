@@ -24,6 +24,7 @@
 #include "bench/ToolServiceBench.h"
 #include "desktop/mcp/InsertJson.h"
 #include "desktop/mcp/SongTimelineResult.h"
+#include "mcp/JsonRpcText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -264,10 +265,11 @@ void SongTimelineResultBuiltAndWritten (benchmark::State& state)
             [&]
             {
                 const auto started = std::chrono::steady_clock::now();
-                const auto text = juce::JSON::toString (
-                    desktop::songTimelineToJson (fixture->project.session, *fixture->project.engine, 0, 0), true);
+                // Written as the tool server writes its answers.
+                const auto text = mcp::jsonRpcValueText (
+                    desktop::songTimelineToJson (fixture->project.session, *fixture->project.engine, 0, 0));
                 took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-                bytes = text.getNumBytesAsUTF8();
+                bytes = text.size();
             });
         builds.push_back (took);
         state.SetIterationTime (took / 1000.0);
@@ -409,10 +411,10 @@ void InsertChainOf32InsertsBuiltAndWritten (benchmark::State& state)
             [&]
             {
                 const auto started = std::chrono::steady_clock::now();
-                const auto text =
-                    juce::JSON::toString (desktop::insertChainToJson (fixture->project.session, master), true);
+                // Written as the tool server writes its answers.
+                const auto text = mcp::jsonRpcValueText (desktop::insertChainToJson (fixture->project.session, master));
                 took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-                bytes = text.getNumBytesAsUTF8();
+                bytes = text.size();
                 inserts = static_cast<int> (fixture->project.session.findInsertChain (master)->size());
             });
         builds.push_back (took);

@@ -1,5 +1,6 @@
 #include "mcp/McpHttpServerImpl.h"
 
+#include "mcp/JsonRpcText.h"
 #include "mcp/McpAccessToken.h"
 
 #include <sys/socket.h>
@@ -22,14 +23,6 @@ namespace
                 return true;
         return false;
     }
-
-    juce::var makeEnvelope (const juce::var& id)
-    {
-        auto* envelope = new juce::DynamicObject();
-        envelope->setProperty ("jsonrpc", "2.0");
-        envelope->setProperty ("id", id);
-        return juce::var (envelope);
-    }
 } // namespace
 
 juce::String McpHttpServer::endpointUrl (int port)
@@ -39,20 +32,12 @@ juce::String McpHttpServer::endpointUrl (int port)
 
 juce::String McpHttpServer::makeJsonRpcError (const juce::var& id, int code, const juce::String& message)
 {
-    auto* error = new juce::DynamicObject();
-    error->setProperty ("code", code);
-    error->setProperty ("message", message);
-
-    auto envelope = makeEnvelope (id);
-    envelope.getDynamicObject()->setProperty ("error", juce::var (error));
-    return juce::JSON::toString (envelope, true, 15);
+    return juce::String (jsonRpcErrorText (id, code, message));
 }
 
 juce::String McpHttpServer::makeJsonRpcResult (const juce::var& id, const juce::var& result)
 {
-    auto envelope = makeEnvelope (id);
-    envelope.getDynamicObject()->setProperty ("result", result);
-    return juce::JSON::toString (envelope, true, 15);
+    return juce::String (jsonRpcResultText (id, jsonRpcValueText (result)));
 }
 
 McpHttpServer::McpHttpServer (const std::vector<ToolDefinition>& tools, Config config)
@@ -184,6 +169,8 @@ bool McpHttpServer::Impl::start()
     if (port.load() == 0)
         return false;
 
+    // Written before the listener thread starts, which then reads it on every worker.
+    toolsListText = writeToolsList();
     alive->store (true);
     shuttingDown = false;
     running = true;

@@ -1,6 +1,7 @@
 #include "mcp/McpHttpServerImpl.h"
 
 #include "domain/JsonNesting.h"
+#include "mcp/JsonRpcText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -64,10 +65,10 @@ namespace
 
 void McpHttpServer::Impl::handlePost (const httplib::Request& request, httplib::Response& response)
 {
-    auto answer = [&response] (int status, const juce::String& body)
+    auto answer = [&response] (int status, std::string body)
     {
         response.status = status;
-        response.set_content (body.toStdString(), dispatchJsonContentType);
+        response.set_content (std::move (body), dispatchJsonContentType);
     };
 
     juce::var message;
@@ -79,20 +80,20 @@ void McpHttpServer::Impl::handlePost (const httplib::Request& request, httplib::
     if (! validText || ! domain::jsonNestsWithinLimit (body) ||
         juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), message).failed())
     {
-        answer (400, McpHttpServer::makeJsonRpcError ({}, -32700, "Parse error"));
+        answer (400, jsonRpcErrorText ({}, -32700, "Parse error"));
         return;
     }
 
     if (message.isArray())
     {
-        answer (400, McpHttpServer::makeJsonRpcError ({}, -32600, "Batch requests are not supported"));
+        answer (400, jsonRpcErrorText ({}, -32600, "Batch requests are not supported"));
         return;
     }
 
     const auto* object = message.getDynamicObject();
     if (object == nullptr)
     {
-        answer (400, McpHttpServer::makeJsonRpcError ({}, -32600, "Invalid Request"));
+        answer (400, jsonRpcErrorText ({}, -32600, "Invalid Request"));
         return;
     }
 
@@ -111,14 +112,14 @@ void McpHttpServer::Impl::handlePost (const httplib::Request& request, httplib::
         return;
     }
 
-    answer (400, McpHttpServer::makeJsonRpcError ({}, -32600, "Invalid Request"));
+    answer (400, jsonRpcErrorText ({}, -32600, "Invalid Request"));
 }
 
-juce::String McpHttpServer::Impl::dispatch (const juce::var& request)
+std::string McpHttpServer::Impl::dispatch (const juce::var& request)
 {
     const auto id = request.getProperty ("id", {});
     if (request.getProperty ("jsonrpc", {}).toString() != "2.0")
-        return McpHttpServer::makeJsonRpcError (id, -32600, "Invalid JSON-RPC version");
+        return jsonRpcErrorText (id, -32600, "Invalid JSON-RPC version");
 
     const auto method = request.getProperty ("method", {}).toString();
     const auto params = request.getProperty ("params", {});
@@ -128,24 +129,24 @@ juce::String McpHttpServer::Impl::dispatch (const juce::var& request)
         if (method == "initialize")
             return handleInitialize (id, params);
         if (method == "ping")
-            return McpHttpServer::makeJsonRpcResult (id, makeObject());
+            return jsonRpcResultText (id, "{}");
         if (method == "tools/list")
-            return handleToolsList (id);
+            return jsonRpcResultText (id, toolsListText);
         if (method == "tools/call")
             return handleToolsCall (id, params);
-        return McpHttpServer::makeJsonRpcError (id, -32601, "Method not found: " + method);
+        return jsonRpcErrorText (id, -32601, "Method not found: " + method);
     }
     catch (const TransportAbort& abort)
     {
-        return McpHttpServer::makeJsonRpcError (id, -32603, abort.message);
+        return jsonRpcErrorText (id, -32603, abort.message);
     }
     catch (const std::exception& exception)
     {
-        return McpHttpServer::makeJsonRpcError (id, -32603, juce::String::fromUTF8 (exception.what()));
+        return jsonRpcErrorText (id, -32603, juce::String::fromUTF8 (exception.what()));
     }
 }
 
-juce::String McpHttpServer::Impl::handleInitialize (const juce::var& id, const juce::var& params) const
+std::string McpHttpServer::Impl::handleInitialize (const juce::var& id, const juce::var& params) const
 {
     juce::String version = "2025-06-18";
     if (params.getDynamicObject() != nullptr)
@@ -171,10 +172,10 @@ juce::String McpHttpServer::Impl::handleInitialize (const juce::var& id, const j
     object->setProperty ("capabilities", capabilities);
     object->setProperty ("serverInfo", serverInfo);
     object->setProperty ("instructions", config.instructions);
-    return McpHttpServer::makeJsonRpcResult (id, result);
+    return jsonRpcResultText (id, jsonRpcValueText (result));
 }
 
-juce::String McpHttpServer::Impl::handleToolsList (const juce::var& id) const
+std::string McpHttpServer::Impl::writeToolsList() const
 {
     juce::Array<juce::var> list;
     for (const auto& tool : *tools)
@@ -194,10 +195,10 @@ juce::String McpHttpServer::Impl::handleToolsList (const juce::var& id) const
 
     auto result = makeObject();
     result.getDynamicObject()->setProperty ("tools", list);
-    return McpHttpServer::makeJsonRpcResult (id, result);
+    return jsonRpcValueText (result);
 }
 
-juce::String McpHttpServer::Impl::handleToolsCall (const juce::var& id, const juce::var& params)
+std::string McpHttpServer::Impl::handleToolsCall (const juce::var& id, const juce::var& params)
 {
     const auto startMs = juce::Time::currentTimeMillis();
     auto report = [this, startMs] (const juce::String& name, bool succeeded, const juce::String& error)
@@ -209,7 +210,7 @@ juce::String McpHttpServer::Impl::handleToolsCall (const juce::var& id, const ju
     if (params.getDynamicObject() == nullptr)
     {
         report ({}, false, "Invalid params");
-        return McpHttpServer::makeJsonRpcError (id, -32602, "Invalid params");
+        return jsonRpcErrorText (id, -32602, "Invalid params");
     }
 
     const auto name = params.getProperty ("name", {}).toString();
@@ -225,7 +226,7 @@ juce::String McpHttpServer::Impl::handleToolsCall (const juce::var& id, const ju
     if (tool == nullptr)
     {
         report (name, false, "Unknown tool: " + name);
-        return McpHttpServer::makeJsonRpcError (id, -32602, "Unknown tool: " + name);
+        return jsonRpcErrorText (id, -32602, "Unknown tool: " + name);
     }
 
     auto arguments = params.getProperty ("arguments", {});
@@ -234,7 +235,7 @@ juce::String McpHttpServer::Impl::handleToolsCall (const juce::var& id, const ju
     else if (arguments.getDynamicObject() == nullptr)
     {
         report (name, false, "Tool arguments must be an object");
-        return McpHttpServer::makeJsonRpcError (id, -32602, "Tool arguments must be an object");
+        return jsonRpcErrorText (id, -32602, "Tool arguments must be an object");
     }
 
     juce::var result;
@@ -254,16 +255,18 @@ juce::String McpHttpServer::Impl::handleToolsCall (const juce::var& id, const ju
     const bool succeeded = error.isEmpty();
     report (name, succeeded, error);
 
-    auto content = makeObject();
-    content.getDynamicObject()->setProperty ("type", "text");
-    content.getDynamicObject()->setProperty ("text", juce::JSON::toString (result, true, 15));
+    // Each worker keeps the memory it writes a result's text into for its next answer (up to a
+    // bound): a large result then touches no fresh memory, whose first touch costs more than
+    // the writing itself.
+    constexpr std::size_t keptScratchBytes = 8 * 1024 * 1024;
+    thread_local std::string scratch;
+    std::string answer;
+    writeToolCallAnswer (answer, scratch, id, result, ! succeeded);
 
-    auto answer = makeObject();
-    auto* object = answer.getDynamicObject();
-    object->setProperty ("content", juce::Array<juce::var>{content});
-    object->setProperty ("structuredContent", result);
-    object->setProperty ("isError", ! succeeded);
-    return McpHttpServer::makeJsonRpcResult (id, answer);
+    if (scratch.capacity() > keptScratchBytes)
+        std::string().swap (scratch);
+
+    return answer;
 }
 
 juce::var McpHttpServer::Impl::invokeOnMessageThread (const ToolDefinition::Handler& handler,

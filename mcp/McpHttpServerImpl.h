@@ -34,13 +34,16 @@ public:
     bool checkRequestAccess (const httplib::Request& request, httplib::Response& response) const;
 
     void handlePost (const httplib::Request& request, httplib::Response& response);
-    juce::String dispatch (const juce::var& request);
-    juce::String handleInitialize (const juce::var& id, const juce::var& params) const;
-    juce::String handleToolsList (const juce::var& id) const;
-    juce::String handleToolsCall (const juce::var& id, const juce::var& params);
+    std::string dispatch (const juce::var& request);
+    std::string handleInitialize (const juce::var& id, const juce::var& params) const;
+    /** The tools/list result for the table, written by start() before the server listens: the
+        table stays unchanged while the server runs, so every request answers the same text. */
+    std::string writeToolsList() const;
+    std::string handleToolsCall (const juce::var& id, const juce::var& params);
     juce::var invokeOnMessageThread (const ToolDefinition::Handler& handler, const juce::var& arguments);
 
     const std::vector<ToolDefinition>* tools;
+    std::string toolsListText;
     Config config;
     httplib::Server httpServer;
     std::thread listenerThread;

@@ -24,6 +24,55 @@ namespace
         target.append (escape, sizeof (escape));
     }
 
+    /**
+        The text juce::var gives a finite double, without its stream and string copies: in the
+        range most values lie in, a fixed number of decimals by magnitude with the trailing zeros
+        trimmed to one (printf's fixed form, which JUCE's stream writes), a whole number with
+        ".0"; beyond that range (scientific notation) JUCE writes it.
+    */
+    void appendDoubleText (std::string& target, double value)
+    {
+        const auto magnitude = std::abs (value);
+
+        if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
+        {
+            target += juce::var (value).toString().toStdString();
+            return;
+        }
+
+        const auto whole = static_cast<int> (value);
+        int decimals = 1;
+
+        if (static_cast<double> (whole) != value)
+        {
+            if (magnitude < 1.0)
+                decimals = magnitude >= 1.0e-1   ? 16
+                           : magnitude >= 1.0e-2 ? 17
+                           : magnitude >= 1.0e-3 ? 18
+                           : magnitude >= 1.0e-4 ? 19
+                                                 : 20;
+            else
+                decimals = magnitude < 1.0e1   ? 15
+                           : magnitude < 1.0e2 ? 14
+                           : magnitude < 1.0e3 ? 13
+                           : magnitude < 1.0e4 ? 12
+                           : magnitude < 1.0e5 ? 11
+                                               : 10;
+        }
+
+        char digits[48];
+        const auto written =
+            std::to_chars (std::begin (digits), std::end (digits), value, std::chars_format::fixed, decimals);
+        auto end = written.ptr;
+
+        // Trailing zeros go, but one digit stays after the point.
+        if (decimals > 1)
+            while (end[-1] == '0' && end[-2] != '.')
+                --end;
+
+        target.append (digits, end);
+    }
+
     /** What juce::JSON writes for each value. */
     class JuceLayoutWriter final : public JsonLayoutWriter
     {
@@ -42,7 +91,12 @@ namespace
             else if (writeBooleanOrInteger (value))
                 return;
             else if (value.isDouble())
-                text += std::isfinite (static_cast<double> (value)) ? value.toString().toStdString() : "null";
+            {
+                if (std::isfinite (static_cast<double> (value)))
+                    appendDoubleText (text, static_cast<double> (value));
+                else
+                    text += "null";
+            }
             else if (! value.isObject()) // JUCE writes nothing for an object that is not dynamic
                 text += value.toString().toStdString();
         }
@@ -472,6 +526,14 @@ std::string writeJsonText (const juce::var& value, bool allOnOneLine, int /*maxi
     JuceLayoutWriter writer (allOnOneLine);
     writer.write (value, 0);
     return std::move (writer.text);
+}
+
+void appendJsonText (std::string& target, const juce::var& value, bool allOnOneLine)
+{
+    JuceLayoutWriter writer (allOnOneLine);
+    writer.text.swap (target);
+    writer.write (value, 0);
+    target.swap (writer.text);
 }
 
 void appendEscapedJsonString (std::string& target, const juce::String& text)

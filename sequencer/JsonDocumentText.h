@@ -63,6 +63,10 @@ std::optional<juce::var> readPlainJsonNumber (const std::string& text, std::size
     (JUCE 7 writes every double in its shortest exact form, whatever the decimal places asked). */
 std::string writeJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces);
 
+/** The same bytes appended to `target`, whose memory is kept and grown in place: a writer
+    answering again and again reuses one buffer instead of touching fresh memory each time. */
+void appendJsonText (std::string& target, const juce::var& value, bool allOnOneLine);
+
 /**
     True for a character juce::JSON writes as a \uXXXX escape (from U+10000 up as a UTF-16 pair
     of them): the control characters but NUL, which ends the text, and the six with a short

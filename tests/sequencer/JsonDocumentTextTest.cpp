@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace qo::sequencer;
 using qo::test::RandomJson;
@@ -79,6 +84,67 @@ TEST (JsonDocumentText, WritesTheBytesJuceWrites)
 
         for (const bool oneLine : {false, true})
             EXPECT_EQ (writeJsonText (document, oneLine, 15), juceText (document, oneLine)) << "seed " << seed;
+    }
+}
+
+TEST (JsonDocumentText, WritesEachDoubleAsJuceDoes)
+{
+    // Every magnitude band of JUCE's decimals, both edges of the fixed range, whole numbers,
+    // halves and other exact binary fractions (ties to round), and values near each band's
+    // edge, with their negatives; then a deterministic sweep of random bit patterns.
+    std::vector<double> values{0.0,
+                               1.0e-5,
+                               1.00000001e-5,
+                               1.0e-4,
+                               1.0e-3,
+                               1.0e-2,
+                               0.1,
+                               0.5,
+                               0.125,
+                               0.3,
+                               2.675,
+                               1.0,
+                               9.999999,
+                               10.0,
+                               99.5,
+                               123.456,
+                               999.999,
+                               1.0e4,
+                               12345.6789,
+                               1.0e5,
+                               999999.9,
+                               1.0e6,
+                               1e300,
+                               5e-324,
+                               0.1 + 0.2,
+                               1.0 / 3.0,
+                               2.0 / 3.0 * 1000.0,
+                               0.8999999761581421,
+                               440.0,
+                               1.0e-6};
+    std::mt19937_64 random (7);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto bits = random();
+        double value = 0.0;
+        std::memcpy (&value, &bits, sizeof (value));
+
+        if (std::isfinite (value))
+            values.push_back (value);
+
+        // Ordinary magnitudes, where most written values lie.
+        values.push_back (std::ldexp (static_cast<double> (bits >> 11), -53) * std::pow (10.0, i % 13 - 6));
+    }
+
+    for (const auto value : values)
+    {
+        for (const auto sign : {1.0, -1.0})
+        {
+            const juce::var number (sign * value);
+            EXPECT_EQ (writeJsonText (number, true, 15), juceText (number, true))
+                << std::setprecision (17) << sign * value;
+        }
     }
 }
 
