@@ -51,6 +51,34 @@ void songExport (benchmark::State& state)
     reportRealTime (state, renderedSeconds);
 }
 
+/** One bar of the song exported without its tail: what a render costs besides its length (the
+    private engine made, prepared and released, the file opened and finished). No goal of its own;
+    it tells how much of the figures above is not the block loop. */
+void oneBarExport (benchmark::State& state)
+{
+    pinToOneCore();
+    DenseSong song;
+    runtime::TimelineExportRenderRequest request;
+    request.startTick = 0;
+    request.endTick = 384;
+    request.sampleRate = benchRate;
+    request.includeTail = false;
+    song.session.captureTimelineExportSources (request, *song.engine);
+
+    for (auto _ : state)
+    {
+        const auto result = song.session.renderTimelineExportToTemporaryFile (request);
+
+        if (! result.success)
+        {
+            state.SkipWithError (result.error.toRawUTF8());
+            return;
+        }
+
+        result.file.deleteFile();
+    }
+}
+
 void songBounce (benchmark::State& state)
 {
     pinToOneCore();
@@ -84,3 +112,4 @@ void songBounce (benchmark::State& state)
 
 BENCHMARK (songExport)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (songBounce)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (oneBarExport)->Unit (benchmark::kMillisecond)->Iterations (10);

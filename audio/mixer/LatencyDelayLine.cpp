@@ -15,7 +15,10 @@ void LatencyDelayLine::prepare (int channelCount, int maximumBlockSize)
 
     lineChannels = channelCount;
     capacity = maxDelaySamples + std::max (maximumBlockSize + 1, 2);
-    line.setSize (lineChannels, capacity, false, true, false);
+    // Left unwritten: a slot is read only once written since the last clear, so a line
+    // that never delays (most of them: only plug-in latency makes one delay) costs no
+    // writing here and its pages are never touched.
+    line.setSize (lineChannels, capacity, false, false, false);
     clear();
 }
 
@@ -25,15 +28,15 @@ void LatencyDelayLine::release()
     lineChannels = 0;
     capacity = 0;
     writePosition = 0;
+    wrapped = false;
     pendingTail = 0;
 }
 
 void LatencyDelayLine::clear() noexcept
 {
-    for (int channel = 0; channel < lineChannels; ++channel)
-        juce::FloatVectorOperations::clear (line.getWritePointer (channel), capacity);
-
+    // Forgetting is enough: what was written before no longer counts as written.
     writePosition = 0;
+    wrapped = false;
     pendingTail = 0;
 }
 
@@ -63,19 +66,44 @@ void LatencyDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
         if (read < 0)
             read += capacity;
 
+        if (wrapped)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                memory[write] = audio[i];
+                audio[i] = memory[read];
+
+                if (++write == capacity)
+                    write = 0;
+
+                if (++read == capacity)
+                    read = 0;
+            }
+
+            continue;
+        }
+
+        // Until the line has gone round once since the last clear, the slots written are those
+        // before the write position: a read anywhere else is of silence.
+        auto full = false;
+
         for (int i = 0; i < numSamples; ++i)
         {
             memory[write] = audio[i];
-            audio[i] = memory[read];
+            audio[i] = full || read < write ? memory[read] : 0.0f;
 
             if (++write == capacity)
+            {
                 write = 0;
+                full = true;
+            }
 
             if (++read == capacity)
                 read = 0;
         }
     }
 
+    wrapped = wrapped || writePosition + numSamples >= capacity;
     writePosition = (writePosition + numSamples) % capacity;
     pendingTail = inputActive ? delay : std::max (0, pendingTail - numSamples);
 }

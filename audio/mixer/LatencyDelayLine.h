@@ -10,7 +10,10 @@
 
     `prepare` and `release` allocate and free (message thread, or device start
     and stop while no callback runs); `process` and `clear` run on the
-    rendering thread and never allocate.
+    rendering thread and never allocate. `clear` takes constant time: the line
+    remembers how far it was written since, and reads silence beyond that, so
+    the memory of a line is neither cleared nor touched until it first delays
+    (its first round then faults its pages in on the rendering thread).
 */
 namespace qo::audio
 {
@@ -52,6 +55,8 @@ private:
     int lineChannels = 0;
     int capacity = 0;
     int writePosition = 0;
+    /** True once every slot was written since the last clear. */
+    bool wrapped = false;
     int pendingTail = 0;
 };
 

@@ -49,8 +49,13 @@ public:
     virtual bool canCopySelection() const = 0;
     virtual bool canPasteClipboard() const = 0;
     virtual bool canDuplicateSelection() const = 0;
+    /** Bounce To New Track's and Bounce Here's enabled states: the selection yields a bounce
+        selection, and for Bounce Here a selected audio clip gives it a lane. */
+    virtual bool canBounceSelectionToNewTrack() const = 0;
+    virtual bool canBounceSelectionInPlace() const = 0;
 
-    /** The selection's duplicate and bounces; each false when nothing happened. */
+    /** The selection's duplicate and bounces; each false when nothing happened. A bounce hands
+        the selection (and its lane) to the page's bounce request, which renders and edits. */
     virtual bool duplicateSelection() = 0;
     virtual bool bounceSelectionToNewTrack() = 0;
     virtual bool bounceSelectionInPlace() = 0;

@@ -25,6 +25,8 @@ namespace
     constexpr const char* noMp3FileMessage = "Could not create the MP3 render file.";
     constexpr const char* mp3NotWrittenMessage = "Could not write the MP3 render file.";
     constexpr const char* noMp3OutputMessage = "LAME did not produce an MP3 file.";
+    // Frames of a WAV render converted and written at a time.
+    constexpr int streamedFrames = 16384;
 
     /** Writes the buffer as a WAV file of that depth; false (the file deleted) when it could not. */
     enum class WavWrite
@@ -145,6 +147,103 @@ juce::AudioBuffer<float> resampleRenderAudio (const juce::AudioBuffer<float>& au
     return converted;
 }
 
+bool streamRenderWavFile (juce::AudioFormatReader& reader, int channels, const juce::File& target,
+                          const RenderFileFormat& format, juce::String& failure)
+{
+    const auto length = reader.lengthInSamples;
+
+    if (length <= 0 || length > std::numeric_limits<int>::max())
+        return fail (failure, notDecodedMessage);
+
+    target.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (target);
+
+    if (stream->failedToOpen())
+        return fail (failure, noRenderFileMessage);
+
+    // The writer takes the stream only when it is made; otherwise it goes with the unique_ptr.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), format.sampleRate, static_cast<unsigned int> (channels), format.bitDepth, {}, 0));
+
+    if (writer == nullptr)
+    {
+        stream.reset();
+        target.deleteFile();
+        return fail (failure, renderNotWrittenMessage);
+    }
+
+    stream.release();
+    const auto abandon = [&writer, &target, &failure] (const char* message)
+    {
+        writer.reset();
+        target.deleteFile();
+        return fail (failure, message);
+    };
+
+    const auto sourceRate = reader.sampleRate > 0.0 ? reader.sampleRate : format.sampleRate;
+    const auto sourceFrames = static_cast<int> (length);
+    const auto step = sourceRate / format.sampleRate;
+    const auto frames = sourceRate == format.sampleRate
+                            ? std::int64_t{sourceFrames}
+                            : std::max<std::int64_t> (1, std::llround (static_cast<double> (sourceFrames) *
+                                                                       format.sampleRate / sourceRate));
+    const auto firstSourceFrame = [step, sourceFrames] (std::int64_t frame)
+    { return std::clamp (static_cast<int> (std::floor (static_cast<double> (frame) * step)), 0, sourceFrames - 1); };
+
+    // Each stretch of output reads the source frames its interpolation touches, the same
+    // arithmetic frame by frame as the whole-buffer conversion.
+    const auto stretch = std::int64_t{streamedFrames};
+    const auto mostSource = sourceRate == format.sampleRate
+                                ? streamedFrames
+                                : static_cast<int> (std::ceil (static_cast<double> (stretch) * step)) + 2;
+    juce::AudioBuffer<float> source (channels, mostSource);
+    juce::AudioBuffer<float> converted (channels, streamedFrames);
+
+    for (std::int64_t first = 0; first < frames; first += stretch)
+    {
+        const auto count = static_cast<int> (std::min (stretch, frames - first));
+
+        if (sourceRate == format.sampleRate)
+        {
+            if (! reader.read (&source, 0, count, first, true, channels == 2))
+                return abandon (notReadMessage);
+
+            if (! writer->writeFromAudioSampleBuffer (source, 0, count))
+                return abandon (renderNotWrittenMessage);
+
+            continue;
+        }
+
+        const auto from = firstSourceFrame (first);
+        const auto to = std::min (firstSourceFrame (first + count - 1) + 1, sourceFrames - 1);
+        const auto read = std::min (to - from + 1, mostSource);
+
+        if (! reader.read (&source, 0, read, from, true, channels == 2))
+            return abandon (notReadMessage);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* in = source.getReadPointer (channel);
+            auto* out = converted.getWritePointer (channel);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto position = static_cast<double> (first + i) * step;
+                const auto k = std::clamp (static_cast<int> (std::floor (position)), 0, sourceFrames - 1);
+                const auto next = std::min (k + 1, sourceFrames - 1);
+                out[i] = in[k - from] + (in[next - from] - in[k - from]) * static_cast<float> (position - k);
+            }
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (converted, 0, count))
+            return abandon (renderNotWrittenMessage);
+    }
+
+    writer.reset();
+    return true;
+}
+
 bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target, const SettingsRenderRequest& request,
                       juce::String& failure, const std::atomic<bool>* stop)
 {
@@ -157,13 +256,17 @@ bool writeRenderFile (const juce::File& temporaryFile, const juce::File& target,
 
     const auto channels = std::clamp (static_cast<int> (reader->numChannels), 1, 2);
     const auto length = static_cast<int> (reader->lengthInSamples);
+    const auto format = renderFileFormatOf (request);
+
+    if (! format.mp3)
+        return streamRenderWavFile (*reader, channels, target, format, failure);
+
     juce::AudioBuffer<float> audio (channels, length);
     audio.clear();
 
     if (! reader->read (&audio, 0, length, 0, true, channels == 2))
         return fail (failure, notReadMessage);
 
-    const auto format = renderFileFormatOf (request);
     const auto converted = resampleRenderAudio (audio, reader->sampleRate, format.sampleRate);
     reader.reset();
     return writeRenderAudioFile (converted, target, format, failure, stop);

@@ -7,11 +7,17 @@
 
 #include <atomic>
 
+namespace juce
+{
+class AudioFormatReader;
+}
+
 /*
     The file a user asked for, made from an offline render's temporary
-    32-bit float WAV file: read back whole, converted to the chosen rate by
-    linear interpolation, written as a WAV file of the chosen bit depth or as
-    a constant bit rate MP3 file through the LAME encoder.
+    32-bit float WAV file: converted to the chosen rate by linear
+    interpolation and written as a WAV file of the chosen bit depth a stretch
+    at a time, or read back whole for a constant bit rate MP3 file through the
+    LAME encoder.
 
         juce::String failure;
         if (! writeRenderFile (rendered.file, target, request, failure)) ... show failure ...
@@ -57,6 +63,13 @@ RenderFileFormat renderFileFormatOf (const SettingsRenderRequest& request) noexc
 bool writeRenderAudioFile (const juce::AudioBuffer<float>& audio, const juce::File& target,
                            const RenderFileFormat& format, juce::String& failure,
                            const std::atomic<bool>* stop = nullptr);
+
+/** Reads the decoded render (its first `channels`, 1 or 2) and writes it as a WAV file of the
+    format's rate and depth, a stretch at a time: the file holds exactly what `resampleRenderAudio`
+    of the whole render and `writeRenderAudioFile` give, without either copy existing whole. False
+    with the reason in `failure`, and no target, when it could not. */
+bool streamRenderWavFile (juce::AudioFormatReader& reader, int channels, const juce::File& target,
+                          const RenderFileFormat& format, juce::String& failure);
 
 /** Converts the temporary render into the target as the request's file type, rate and depth ask.
     False with the reason in `failure`, and no target, when it could not. */

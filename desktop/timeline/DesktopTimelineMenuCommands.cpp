@@ -39,6 +39,12 @@ void fillTimelineMenuCommands (DesktopMenuCommands& commands,
     commands.canPasteTimelineClipboard = ask ([] (const Target& timeline) { return timeline.canPasteClipboard(); });
     commands.canDuplicateTimelineSelection =
         ask ([] (const Target& timeline) { return timeline.canDuplicateSelection(); });
+    commands.bounceTimelineSelectionToNewTrack = run ([] (Target& timeline) { timeline.bounceSelectionToNewTrack(); });
+    commands.bounceTimelineSelectionInPlace = run ([] (Target& timeline) { timeline.bounceSelectionInPlace(); });
+    commands.canBounceTimelineSelection =
+        ask ([] (const Target& timeline) { return timeline.canBounceSelectionToNewTrack(); });
+    commands.canBounceTimelineSelectionInPlace =
+        ask ([] (const Target& timeline) { return timeline.canBounceSelectionInPlace(); });
     commands.canReverseTimelineAudioClip =
         ask ([] (const Target& timeline) { return ! timeline.getSelectedAudioClipIds().empty(); });
 }

@@ -18,9 +18,10 @@ struct DesktopTimelineControllerCommands
     std::function<void()> reverse;
 };
 
-/** Fills the Edit menu's timeline items (tools, Copy, Paste, Duplicate, Reverse) and their
-    enabled states. Copy and Paste go to the timeline `findTimeline` answers (nothing without one)
-    and then call `notifyCommandState`, so the menu follows the clipboard. Message thread. */
+/** Fills the Edit menu's timeline items (tools, Copy, Paste, Duplicate, Bounce To New Track,
+    Bounce Here, Reverse) and their enabled states. Copy, Paste and the bounces go to the timeline
+    `findTimeline` answers (nothing without one) and then call `notifyCommandState`, so the menu
+    follows the clipboard and the project. Message thread. */
 void fillTimelineMenuCommands (DesktopMenuCommands& commands,
                                std::function<DesktopTimelineCommandTarget*()> findTimeline,
                                std::function<void()> notifyCommandState, DesktopTimelineControllerCommands controller);

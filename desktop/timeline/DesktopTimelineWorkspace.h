@@ -115,6 +115,8 @@ public:
     bool canCopySelection() const override;
     bool canPasteClipboard() const override;
     bool canDuplicateSelection() const override;
+    bool canBounceSelectionToNewTrack() const override;
+    bool canBounceSelectionInPlace() const override;
     bool duplicateSelection() override;
     bool bounceSelectionToNewTrack() override;
     bool bounceSelectionInPlace() override;

@@ -80,14 +80,40 @@ bool DesktopTimelineWorkspace::duplicateSelection()
     return trackArea.duplicateSelectedItems();
 }
 
+bool DesktopTimelineWorkspace::canBounceSelectionToNewTrack() const
+{
+    return trackArea.computeBounceSelection().has_value();
+}
+
+bool DesktopTimelineWorkspace::canBounceSelectionInPlace() const
+{
+    return trackArea.findBounceHereLaneId() != 0 && trackArea.computeBounceSelection().has_value();
+}
+
 bool DesktopTimelineWorkspace::bounceSelectionToNewTrack()
 {
-    return false;
+    const auto bounce = trackArea.computeBounceSelection();
+
+    if (! bounce.has_value() || trackArea.onBounceToNewTrack == nullptr)
+        return false;
+
+    // A copy: the bounce edits the project, which may rebuild the track area's items.
+    const auto request = trackArea.onBounceToNewTrack;
+    request (*bounce);
+    return true;
 }
 
 bool DesktopTimelineWorkspace::bounceSelectionInPlace()
 {
-    return false;
+    const auto lane = trackArea.findBounceHereLaneId();
+    const auto bounce = trackArea.computeBounceSelection();
+
+    if (lane == 0 || ! bounce.has_value() || trackArea.onBounceHere == nullptr)
+        return false;
+
+    const auto request = trackArea.onBounceHere;
+    request (*bounce, lane);
+    return true;
 }
 
 void DesktopTimelineWorkspace::showAutomationLane (const DesktopAutomationFocusRequest& request)

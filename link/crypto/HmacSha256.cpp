@@ -9,8 +9,11 @@ namespace qo::link
 
 Sha256Digest hmacSha256 (const void* key, std::size_t keySize, std::initializer_list<MessagePart> message) noexcept
 {
+    // An empty key (HKDF without salt) may come as a null pointer, which the library's
+    // declaration does not allow even for zero bytes.
+    static const unsigned char noKey = 0;
     crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init (&state, static_cast<const unsigned char*> (key), keySize);
+    crypto_auth_hmacsha256_init (&state, keySize > 0 ? static_cast<const unsigned char*> (key) : &noKey, keySize);
 
     for (const auto& [data, size] : message)
         if (size > 0)

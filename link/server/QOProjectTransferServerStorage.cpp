@@ -5,10 +5,54 @@
 #include "link/server/TransferTime.h"
 #include "link/wire/TransferJson.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qo::link
 {
 namespace
 {
+    /**
+        Replaces the file's content with `text` where the file stands (created when missing).
+
+        The checkpoint is rewritten after every chunk. A new file renamed over the old one each
+        time costs the file system an inode, a rename and a forced write-out per chunk, all of
+        which the next chunk's sync of the package then waits for; in place, the checkpoint
+        costs a page. The chunk's bytes are synced before the checkpoint is written, so even a
+        checkpoint cut short by a power failure never claims bytes that are not on disk: at
+        worst it no longer reads as JSON and the phone has to start over. A link in the file's
+        place is not followed (the caller then replaces it).
+    */
+    bool rewriteCheckpointInPlace (const juce::File& file, const juce::String& text)
+    {
+        const auto utf8 = text.toUTF8();
+        const auto size = utf8.sizeInBytes() - 1;
+        const auto handle =
+            ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+        if (handle < 0)
+            return false;
+
+        std::size_t written = 0;
+
+        while (written < size)
+        {
+            const auto result =
+                ::pwrite (handle, utf8.getAddress() + written, size - written, static_cast<off_t> (written));
+
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result <= 0)
+                break;
+
+            written += static_cast<std::size_t> (result);
+        }
+
+        const bool complete = written == size && ::ftruncate (handle, static_cast<off_t> (size)) == 0;
+        return ::close (handle) == 0 && complete;
+    }
+
     /** Deletes a file, or a folder with everything in it; a link is removed, never followed. */
     void deleteWithoutFollowingLinks (const juce::File& file)
     {
@@ -106,7 +150,9 @@ bool QOProjectTransferServer::writeResumeState()
         return false;
 
     record.resumeFile.getParentDirectory().createDirectory();
-    return record.resumeFile.replaceWithText (resumeJsonText (record), false, false, nullptr);
+    const auto text = resumeJsonText (record);
+    return rewriteCheckpointInPlace (record.resumeFile, text) ||
+           record.resumeFile.replaceWithText (text, false, false, nullptr);
 }
 
 void QOProjectTransferServer::removeExpiredResumeStates()

@@ -7,7 +7,8 @@ namespace qo::link
 {
 namespace
 {
-    constexpr std::size_t maxSocketStep = 65536;
+    // One read or write takes up to a whole 1 MiB chunk when the socket holds it.
+    constexpr std::size_t maxSocketStep = 1048576;
 } // namespace
 
 bool isKnownFrameType (std::uint32_t type) noexcept

@@ -33,6 +33,20 @@ namespace
         return (descriptor.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? (forReading ? 1 : -1) : 0;
     }
 
+    // The framework fixes both socket buffers of a connection at 64 KiB, which turns every
+    // megabyte of a chunk into dozens of wake-ups on each side. A package moves in 1 MiB chunks,
+    // so a connection gets room for two of them (the system may cap it lower).
+    constexpr int connectionBufferBytes = 2 * 1048576 + 65536;
+
+    void widenBuffers (int handle)
+    {
+        if (handle < 0)
+            return;
+
+        for (const auto option : {SO_RCVBUF, SO_SNDBUF})
+            ::setsockopt (handle, SOL_SOCKET, option, &connectionBufferBytes, sizeof (connectionBufferBytes));
+    }
+
     void makeNonBlocking (int handle)
     {
         if (handle < 0)
@@ -49,7 +63,10 @@ StreamingTransferSocket::StreamingTransferSocket (std::unique_ptr<juce::Streamin
     : socket (std::move (connectedSocket))
 {
     if (socket != nullptr)
+    {
         makeNonBlocking (socket->getRawSocketHandle());
+        widenBuffers (socket->getRawSocketHandle());
+    }
 }
 
 StreamingTransferSocket::~StreamingTransferSocket()

@@ -23,6 +23,8 @@
 namespace qo::runtime
 {
 
+class WakeableCurlTransfer;
+
 class LalalAiStemSeparationService
 {
 public:
@@ -225,6 +227,9 @@ private:
     /** Registers the stream as the one in flight; false when the service was abandoned. */
     bool beginRequest (juce::WebInputStream& stream);
     void endRequest();
+    /** The same for an upload's or download's libcurl transfer, which a cancel or abandon wakes. */
+    bool beginTransfer (WakeableCurlTransfer& transfer);
+    void endTransfer();
 
     /** The reading of an exchange's answer: the connection, the status and the parsed body. */
     static Reply readAnswer (const Answer& answer, const juce::String& unreachable, const juce::String& unreadable);
@@ -239,6 +244,7 @@ private:
     Transport transport;
     std::mutex streamLock;
     juce::WebInputStream* activeStream = nullptr;
+    WakeableCurlTransfer* activeTransfer = nullptr;
     bool abandoned = false;
 };
 

@@ -1,5 +1,7 @@
 #include "runtime/stems/LalalAiStemSeparationService.h"
 
+#include "runtime/stems/WakeableCurlTransfer.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -103,7 +105,7 @@ namespace
         return length;
     }
 
-    /** libcurl asks this between pieces received and at least once a second while it waits. */
+    /** libcurl asks this between pieces received, so a cancel ends a long download between them. */
     int checkDownloadStop (void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         return static_cast<DownloadTransfer*> (transfer)->stopRequested() ? 1 : 0;
@@ -154,7 +156,17 @@ bool LalalAiStemSeparationService::downloadTrack (const juce::String& url, const
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
 
-    const auto outcome = curl_easy_perform (handle);
+    // A cancel or abandon wakes the transfer's wait, so a stalled download ends at once.
+    WakeableCurlTransfer running;
+
+    if (! beginTransfer (running))
+    {
+        error = couldNotConnect;
+        return false;
+    }
+
+    const auto outcome = running.perform (handle, download.stopRequested);
+    endTransfer();
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t announced = -1;

@@ -1,5 +1,7 @@
 #include "runtime/stems/LalalAiStemSeparationService.h"
 
+#include "runtime/stems/WakeableCurlTransfer.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -62,7 +64,7 @@ namespace
         return length;
     }
 
-    /** libcurl asks this between chunks sent and at least once a second while it waits. */
+    /** libcurl asks this between chunks sent, so a cancel ends a long upload between them. */
     int checkUploadStop (void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         return static_cast<UploadTransfer*> (transfer)->stopRequested() ? 1 : 0;
@@ -82,6 +84,9 @@ bool LalalAiStemSeparationService::requestCancel()
     if (activeStream != nullptr)
         activeStream->cancel();
 
+    if (activeTransfer != nullptr)
+        activeTransfer->wake();
+
     return wasSet;
 }
 
@@ -92,6 +97,9 @@ void LalalAiStemSeparationService::abandon()
 
     if (activeStream != nullptr)
         activeStream->cancel();
+
+    if (activeTransfer != nullptr)
+        activeTransfer->wake();
 }
 
 bool LalalAiStemSeparationService::isAbandoned()
@@ -115,6 +123,23 @@ void LalalAiStemSeparationService::endRequest()
 {
     const std::lock_guard lock (streamLock);
     activeStream = nullptr;
+}
+
+bool LalalAiStemSeparationService::beginTransfer (WakeableCurlTransfer& transfer)
+{
+    const std::lock_guard lock (streamLock);
+
+    if (abandoned)
+        return false;
+
+    activeTransfer = &transfer;
+    return true;
+}
+
+void LalalAiStemSeparationService::endTransfer()
+{
+    const std::lock_guard lock (streamLock);
+    activeTransfer = nullptr;
 }
 
 juce::String LalalAiStemSeparationService::normaliseKey (const juce::String& key)
@@ -248,8 +273,8 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
 {
     // The source (minutes of float audio, hundreds of megabytes) is read from its file as libcurl
     // sends it, never held whole in memory: juce::WebInputStream would hold three copies of it.
-    // A cancel or abandon is seen between the chunks sent, and at least once a second while
-    // connecting or waiting for the reply.
+    // A cancel or abandon is seen between the chunks sent, and at once while connecting or
+    // waiting for the reply: it wakes the transfer's wait.
     Answer answer;
 
     if (isAbandoned() || cancelRequested.load())
@@ -288,7 +313,13 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
 
-    const auto outcome = curl_easy_perform (handle);
+    WakeableCurlTransfer running;
+
+    if (! beginTransfer (running))
+        return answer;
+
+    const auto outcome = running.perform (handle, transfer.stopRequested);
+    endTransfer();
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
     answer.statusCode = static_cast<int> (std::max (0L, status));

@@ -297,9 +297,39 @@ Bytes FakePhoneSession::sealPlain (const Bytes& plain, std::optional<std::uint64
 
 bool FakePhoneSession::sendSecure (Connection& connection, std::uint32_t innerType, const Bytes& payload)
 {
-    const auto envelope = seal (innerType, payload);
+    return sendSecure (connection, innerType, nullptr, 0, payload.data(), payload.size());
+}
 
-    if (! connection.writeFrame (protocol::secureEnvelope, envelope))
+bool FakePhoneSession::sendSecure (Connection& connection, std::uint32_t innerType, const std::uint8_t* head,
+                                   std::size_t headSize, const std::uint8_t* body, std::size_t bodySize)
+{
+    // frame header (type, length) | version | sequence | inner header and data, sealed in place | tag
+    constexpr std::size_t frameHeader = 12, envelopeHeader = 9, innerHeader = 12;
+    const auto plainSize = innerHeader + headSize + bodySize;
+    const auto envelopeSize = envelopeHeader + plainSize + crypto_aead_chacha20poly1305_ietf_ABYTES;
+    outgoing.clear();
+    outgoing.reserve (frameHeader + envelopeSize);
+    putBigEndian (outgoing, protocol::secureEnvelope, 4);
+    putBigEndian (outgoing, envelopeSize, 8);
+    outgoing.push_back (1);
+    putBigEndian (outgoing, sendSequence, 8);
+    putBigEndian (outgoing, innerType, 4);
+    putBigEndian (outgoing, headSize + bodySize, 8);
+
+    if (headSize > 0)
+        outgoing.insert (outgoing.end(), head, head + headSize);
+    if (bodySize > 0)
+        outgoing.insert (outgoing.end(), body, body + bodySize);
+
+    outgoing.resize (frameHeader + envelopeSize);
+    auto* plain = outgoing.data() + frameHeader + envelopeHeader;
+    const auto nonce = nonceFor (clientToServerPrefix, sendSequence);
+    const auto aad = additionalData ("c2s", sendSequence);
+    unsigned long long sealedSize = 0;
+    crypto_aead_chacha20poly1305_ietf_encrypt (plain, &sealedSize, plain, plainSize, aad.data(), aad.size(), nullptr,
+                                               nonce.data(), clientToServerKey.data());
+
+    if (! connection.writeBytes (outgoing.data(), outgoing.size()))
         return false;
 
     ++sendSequence;

@@ -99,6 +99,10 @@ public:
     void noteSent() { ++sendSequence; }
     /** Seals and sends; the send sequence goes up. */
     bool sendSecure (Connection& connection, std::uint32_t innerType, const Bytes& payload);
+    /** Seals `head` followed by `body` as one inner frame and sends the envelope frame in one
+        write; the send sequence goes up. */
+    bool sendSecure (Connection& connection, std::uint32_t innerType, const std::uint8_t* head, std::size_t headSize,
+                     const std::uint8_t* body, std::size_t bodySize);
     bool sendSecureJson (Connection& connection, std::uint32_t innerType, const juce::var& value);
     /** The next envelope from the desktop, opened; nothing when it does not verify. */
     std::optional<Frame> readSecure (Connection& connection, int timeoutMs);
@@ -122,6 +126,9 @@ private:
     std::array<std::uint8_t, 32> transcript{};
     std::uint64_t sendSequence = 0;
     std::uint64_t receiveSequence = 0;
+    // The outgoing envelope frame, kept between sends: a package goes out as hundreds of 1 MiB
+    // chunks, and fresh buffers of that size cost a page fault per page on every chunk.
+    Bytes outgoing;
 };
 
 } // namespace qo::fakephone

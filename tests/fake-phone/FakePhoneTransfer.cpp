@@ -30,6 +30,14 @@ juce::String sha256Hex (const Bytes& bytes)
     return hex (digest.data(), digest.size());
 }
 
+namespace
+{
+    juce::String hashOf (const PackageManifest& manifest, const Bytes& package)
+    {
+        return manifest.packageSha256.isNotEmpty() ? manifest.packageSha256 : sha256Hex (package);
+    }
+} // namespace
+
 juce::var PackageManifest::toJson (const Bytes& package, int protocolNumber) const
 {
     return object ({{"protocol", protocolNumber},
@@ -42,7 +50,7 @@ juce::var PackageManifest::toJson (const Bytes& package, int protocolNumber) con
                     {"sourceFormat", sourceFormat},
                     {"packageBytes", static_cast<juce::int64> (package.size())},
                     {"chunkSize", static_cast<juce::int64> (chunkSize)},
-                    {"packageSha256", sha256Hex (package)},
+                    {"packageSha256", hashOf (*this, package)},
                     {"createdAt", "2026-01-01T12:00:00Z"},
                     {"fileCount", fileCount}});
 }
@@ -81,22 +89,26 @@ std::optional<Reply> FakePhoneTransfer::resume (const PackageManifest& manifest,
 {
     return request (protocol::resume, object ({{"transferId", manifest.transferId},
                                                {"packageBytes", static_cast<juce::int64> (package.size())},
-                                               {"packageSha256", sha256Hex (package)},
+                                               {"packageSha256", hashOf (manifest, package)},
                                                {"chunkSize", static_cast<juce::int64> (manifest.chunkSize)},
                                                {"resumeToken", token}}));
 }
 
 bool FakePhoneTransfer::sendChunk (std::uint64_t offset, std::optional<std::uint32_t> index, const Bytes& data)
 {
-    Bytes payload;
-    payload.reserve (12 + data.size());
-    putBigEndian (payload, offset, 8);
+    return sendChunkBytes (offset, index, data.data(), data.size());
+}
+
+bool FakePhoneTransfer::sendChunkBytes (std::uint64_t offset, std::optional<std::uint32_t> index,
+                                        const std::uint8_t* data, std::size_t size)
+{
+    Bytes prefix;
+    putBigEndian (prefix, offset, 8);
 
     if (index.has_value())
-        putBigEndian (payload, *index, 4);
+        putBigEndian (prefix, *index, 4);
 
-    putBytes (payload, data);
-    return session.sendSecure (connection, protocol::chunk, payload);
+    return session.sendSecure (connection, protocol::chunk, prefix.data(), prefix.size(), data, size);
 }
 
 bool FakePhoneTransfer::sendChunks (const PackageManifest& manifest, const Bytes& package, std::uint64_t offset,
@@ -108,10 +120,8 @@ bool FakePhoneTransfer::sendChunks (const PackageManifest& manifest, const Bytes
     {
         const auto size = std::min<std::uint64_t> (manifest.chunkSize, package.size() - offset);
         const auto index = static_cast<std::uint32_t> (offset / manifest.chunkSize);
-        const Bytes data (package.begin() + static_cast<std::ptrdiff_t> (offset),
-                          package.begin() + static_cast<std::ptrdiff_t> (offset + size));
-
-        if (! sendChunk (offset, acknowledged ? std::optional<std::uint32_t> (index) : std::nullopt, data))
+        if (! sendChunkBytes (offset, acknowledged ? std::optional<std::uint32_t> (index) : std::nullopt,
+                              package.data() + offset, static_cast<std::size_t> (size)))
             return false;
 
         if (acknowledged)
@@ -136,7 +146,7 @@ std::optional<Reply> FakePhoneTransfer::commit (const PackageManifest& manifest,
     return request (protocol::commit,
                     object ({{"transferId", manifest.transferId},
                              {"packageBytes", static_cast<juce::int64> (package.size())},
-                             {"sha256", sha256Hex (package)}}),
+                             {"sha256", hashOf (manifest, package)}}),
                     60000);
 }
 

@@ -35,6 +35,8 @@ struct PackageManifest
     std::uint64_t chunkSize = 1048576;
     int fileCount = 3;
     juce::String deviceName = "Fake Phone";
+    /** The package's hash as announced and committed; empty: computed from the package each time. */
+    juce::String packageSha256;
 
     juce::var toJson (const Bytes& package, int protocolNumber = 2) const;
 };
@@ -67,6 +69,9 @@ public:
     std::vector<Reply> acks;
 
 private:
+    bool sendChunkBytes (std::uint64_t offset, std::optional<std::uint32_t> index, const std::uint8_t* data,
+                         std::size_t size);
+
     Connection& connection;
     FakePhoneSession& session;
 };

@@ -113,7 +113,17 @@ Connection::Connection (const juce::String& host, int port, int timeoutMs)
     : socket (std::make_unique<juce::StreamingSocket>())
 {
     if (! socket->connect (host, port, timeoutMs))
+    {
         socket.reset();
+        return;
+    }
+
+    // The framework fixes the socket's buffers at 64 KiB; a phone's system gives a connection
+    // that sends megabytes far more room.
+    const int bufferBytes = 4 * 1048576;
+
+    for (const auto option : {SO_SNDBUF, SO_RCVBUF})
+        ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, option, &bufferBytes, sizeof (bufferBytes));
 }
 
 Connection::~Connection()

@@ -555,6 +555,10 @@ public:
     /** The bounce selection of the current selection; none without an engine or when nothing
         selected has a range. */
     std::optional<TimelineBounceSelection> computeBounceSelection() const;
+    /** The lane a bounce here of the selection lands on: the primary item's audio lane when it
+        is an audio clip that exists on a lane, else that of the first selected audio clip that
+        does; 0 for none. */
+    std::uint64_t findBounceHereLaneId() const;
 
     /** The description a drag of the selection out carries and the label its image shows. */
     struct OutgoingDrag

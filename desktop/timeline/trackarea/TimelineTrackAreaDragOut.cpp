@@ -21,6 +21,32 @@ std::optional<TimelineBounceSelection> TimelineTrackArea::computeBounceSelection
     return makeTimelineBounceSelection (selection.getItems(), lookup);
 }
 
+std::uint64_t TimelineTrackArea::findBounceHereLaneId() const
+{
+    if (engine == nullptr)
+        return 0;
+
+    const auto& arrangement = engine->getArrangement();
+    const auto laneOf = [&arrangement] (const SelectedTimelineItem& item) -> std::uint64_t
+    {
+        if (item.kind != SelectedTimelineItem::audioClip)
+            return 0;
+
+        const auto* clip = arrangement.findAudioClip (item.audioClipId);
+        return clip != nullptr ? clip->audioLaneId : 0;
+    };
+
+    if (const auto primaryLane = laneOf (selection.getPrimary());
+        primaryLane != 0 && selection.contains (selection.getPrimary()))
+        return primaryLane;
+
+    for (const auto& item : selection.getItems())
+        if (const auto lane = laneOf (item); lane != 0)
+            return lane;
+
+    return 0;
+}
+
 std::optional<TimelineTrackArea::OutgoingDrag> TimelineTrackArea::createSelectionDragDescription() const
 {
     if (engine == nullptr)

@@ -62,6 +62,59 @@ TEST (LatencyDelayLine, DelaysAStaircaseExactlyAcrossBlocks)
     EXPECT_EQ (line.getPendingTail(), delay);
 }
 
+TEST (LatencyDelayLine, ReadsSilenceWhereNothingWasWrittenSinceTheClearAndAudioOnceRound)
+{
+    // A line used before (its memory holds audio) then cleared, read with delays that change:
+    // every output is the input that many samples before, or silence before the clear.
+    LatencyDelayLine line;
+    line.prepare (1, 512);
+    const auto capacity = line.getCapacity();
+    juce::AudioBuffer<float> block (1, 512);
+
+    qo::test::ScopedRealtimeThread rendering;
+
+    for (int n = 0; n < 3 * capacity / 512; ++n)
+    {
+        block.clear();
+        block.setSample (0, 7, -1.0f);
+        line.process (block, 0, 512, 300, true);
+    }
+
+    line.clear();
+
+    struct Run
+    {
+        int blocks;
+        int delay;
+    };
+
+    // Short, then longer than anything written so far, then the longest over the first wrap.
+    const Run runs[] = {{3, 5}, {2, 4000}, {150, capacity - 1}};
+    int absolute = 0;
+
+    for (const auto& run : runs)
+    {
+        for (int n = 0; n < run.blocks; ++n)
+        {
+            for (int i = 0; i < 512; ++i)
+                block.setSample (0, i, static_cast<float> (absolute + i + 1));
+
+            line.process (block, 0, 512, run.delay, true);
+
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto source = absolute + i - run.delay;
+                const auto expected = source < 0 ? 0.0f : static_cast<float> (source + 1);
+                ASSERT_EQ (block.getSample (0, i), expected) << "delay " << run.delay << " at " << absolute + i;
+            }
+
+            absolute += 512;
+        }
+    }
+
+    EXPECT_GT (absolute, capacity + 512) << "went round";
+}
+
 TEST (LatencyDelayLine, DelaysOnlyTheGivenSegment)
 {
     LatencyDelayLine line;

@@ -11,16 +11,20 @@ namespace qo::test
 {
 
 /** A project package `packageName` in `folder` whose song holds one audio clip "TAKE" of
-    `sample` at tick 0 on a stereo track, the song as the playback target; none when any step
-    failed. For real-application tests that load it through the tool server. */
+    `sample` at tick 0 on a stereo track (named `trackName` when one is given), the song as the
+    playback target; none when any step failed. For real-application tests that load it through
+    the tool server. */
 inline juce::File writeAudioClipProject (const juce::File& folder, const juce::String& packageName,
-                                         const juce::File& sample)
+                                         const juce::File& sample, const juce::String& trackName = {})
 {
     runtime::ProjectSession session (domain::makeNewProjectWithEightGroups());
     audio::PadAuditionEngine engine (audio::PadAuditionEngineOptions{0, 0});
     std::uint64_t track = 0;
 
     if (! session.appendAudioTrack (engine, track, domain::AudioTrackChannelMode::stereo))
+        return {};
+
+    if (trackName.isNotEmpty() && ! session.renameAudioTrack (track, trackName))
         return {};
 
     // Onto the lane the track's row shows.

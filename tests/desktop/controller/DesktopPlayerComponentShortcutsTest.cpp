@@ -236,6 +236,33 @@ TEST_F (ControllerShortcuts, TheEditMenusCopyAndPasteReachWhicheverTimelineIsInI
     EXPECT_EQ (refreshes, 2) << "each command refreshes the menu's enabled states";
 }
 
+TEST_F (ControllerShortcuts, TheEditMenusBouncesAndTheirKeysReachTheTimelineAndRefreshTheMenu)
+{
+    open();
+    auto& commands = player->getMenuCommands();
+    auto& timeline = addTimeline();
+    auto refreshes = 0;
+    player->onCommandStateChanged = [&refreshes] { ++refreshes; };
+
+    EXPECT_FALSE (commands.canBounceTimelineSelection());
+    EXPECT_FALSE (commands.canBounceTimelineSelectionInPlace());
+    commands.bounceTimelineSelectionToNewTrack();
+    EXPECT_EQ (timeline.bounces, 0) << "nothing selected";
+
+    timeline.selected = {4, 9};
+    EXPECT_TRUE (commands.canBounceTimelineSelection());
+    EXPECT_TRUE (commands.canBounceTimelineSelectionInPlace());
+    commands.bounceTimelineSelectionToNewTrack();
+    commands.bounceTimelineSelectionInPlace();
+    EXPECT_EQ (refreshes, 3) << "each command refreshes the menu's enabled states";
+
+    EXPECT_TRUE (press (ctrl ('b')));
+    EXPECT_TRUE (press (juce::KeyPress ('b', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier,
+                                        static_cast<juce::juce_wchar> (2))));
+    EXPECT_EQ (timeline.bounces, 2);
+    EXPECT_EQ (timeline.bouncesHere, 2);
+}
+
 TEST_F (ControllerShortcuts, ClearingMutesOrSolosRepaintsOnlyWhenATrackChanged)
 {
     open();

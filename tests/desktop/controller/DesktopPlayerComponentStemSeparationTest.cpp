@@ -9,8 +9,6 @@
 #include "tests/runtime/SampleJobTestSupport.h"
 #include "tests/runtime/stems/FakeStemService.h"
 
-#include <chrono>
-
 // The controller's stem separations against the loopback service: SEPARATE STEMS on a pad and
 // on SONG clips reach their flows and end as one undo step each, the job tools read and cancel
 // the SONG job, and closing the player while a separation waits at the service ends at once.
@@ -133,7 +131,9 @@ TEST_F (ControllerStems, ClosingThePlayerWhileASeparationWaitsAtTheServiceEndsAt
                                                                           qo::ui::StemSeparationTarget::bass);
     ASSERT_TRUE (fake.waitForRequests (2)) << "the upload never reached the service";
 
-    const auto closing = std::chrono::steady_clock::now();
+    // Closing joins the stem worker: it returns while the service still holds the upload
+    // unanswered (the held answer comes only when the fake goes), and the abandoned job asks
+    // nothing more of it. The wake that ends the upload's wait at once has its own test.
     player.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - closing, std::chrono::seconds (1));
+    EXPECT_EQ (fake.requests().size(), 2u);
 }

@@ -48,9 +48,19 @@ struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
     bool canCopySelection() const override { return ! selected.empty(); }
     bool canPasteClipboard() const override { return clipboardFilled; }
     bool canDuplicateSelection() const override { return ! selected.empty(); }
+    bool canBounceSelectionToNewTrack() const override { return ! selected.empty(); }
+    bool canBounceSelectionInPlace() const override { return ! selected.empty(); }
     bool duplicateSelection() override { return ! selected.empty(); }
-    bool bounceSelectionToNewTrack() override { return false; }
-    bool bounceSelectionInPlace() override { return false; }
+    bool bounceSelectionToNewTrack() override
+    {
+        bounces += selected.empty() ? 0 : 1;
+        return ! selected.empty();
+    }
+    bool bounceSelectionInPlace() override
+    {
+        bouncesHere += selected.empty() ? 0 : 1;
+        return ! selected.empty();
+    }
     void showAutomationLane (const DesktopAutomationFocusRequest& request) override { focused.push_back (request); }
     void repaintTimeline (bool gridChanged) override { gridChanged ? ++gridRepaints : ++repaints; }
 
@@ -61,7 +71,7 @@ struct TimelineStandIn final : juce::Component, DesktopTimelineCommandTarget
     std::vector<std::uint64_t> reversed;
     int mutedTracks = 0, soloTracks = 0, repaints = 0, gridRepaints = 0;
     bool clipboardFilled = false;
-    int copies = 0, pastes = 0;
+    int copies = 0, pastes = 0, bounces = 0, bouncesHere = 0;
     std::vector<DesktopAutomationFocusRequest> focused;
 };
 

@@ -167,6 +167,56 @@ TEST (RenderFileWriting, AWavFileTakesTheChosenRateDepthAndAtMostTwoChannels)
     }
 }
 
+TEST (RenderFileWriting, ALongWavFileIsWrittenByteForByteAsTheWholeRenderConvertedAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        int channels;
+        double rate;
+        int frames;
+        int sampleRateIndex;
+        int bitDepthIndex;
+    };
+
+    // Long enough for several stretches of the streamed conversion, with a short last one.
+    const Case cases[] = {
+        {"48 kHz down to 44.1 kHz, 24-bit", 2, 48000.0, 70001, 0, 1},
+        {"44.1 kHz up to 48 kHz, 16-bit", 2, 44100.0, 50000, 1, 0},
+        {"equal rates, 32-bit float", 2, 44100.0, 40000, 0, 2},
+        {"mono, 96 kHz down to 44.1 kHz", 1, 96000.0, 33000, 0, 1},
+        {"a single frame", 2, 48000.0, 1, 0, 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto source = renderedWav (c.channels, c.frames, c.rate);
+        const auto folder = folderFor ("streamed");
+        SettingsRenderRequest request;
+        request.sampleRateIndex = c.sampleRateIndex;
+        request.bitDepthIndex = c.bitDepthIndex;
+        juce::String failure;
+
+        const auto streamed = folder.getChildFile ("Streamed.wav");
+        ASSERT_TRUE (writeRenderFile (source, streamed, request, failure)) << failure;
+
+        const auto whole = qo::test::readAudioFileContents (source);
+        ASSERT_TRUE (whole.has_value());
+        const auto format = renderFileFormatOf (request);
+        const auto atOnce = folder.getChildFile ("AtOnce.wav");
+        ASSERT_TRUE (writeRenderAudioFile (resampleRenderAudio (whole->audio, c.rate, format.sampleRate), atOnce,
+                                           format, failure))
+            << failure;
+
+        juce::MemoryBlock streamedBytes, atOnceBytes;
+        ASSERT_TRUE (streamed.loadFileAsData (streamedBytes));
+        ASSERT_TRUE (atOnce.loadFileAsData (atOnceBytes));
+        EXPECT_GT (streamedBytes.getSize(), 44u);
+        EXPECT_TRUE (streamedBytes == atOnceBytes);
+    }
+}
+
 TEST (RenderFileWriting, AnEqualRateFloatRenderIsCopiedBitForBit)
 {
     const auto source = renderedWav (2, 4410, 44100.0);

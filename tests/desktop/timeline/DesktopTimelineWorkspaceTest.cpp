@@ -153,3 +153,65 @@ TEST_F (TimelineWorkspace, ASeekFromTheRulerReleasesThePlayheadAndTellsThePage)
     EXPECT_EQ (seeks, std::vector<qo::sequencer::Tick>{384});
     EXPECT_FALSE (page.getTrackArea().isPlayheadHeldAtStart());
 }
+
+TEST_F (TimelineWorkspace, TheBounceCommandsHandTheSelectionAndThePrimaryClipsLaneToThePagesRequests)
+{
+    auto& area = page.getTrackArea();
+    std::vector<qo::desktop::TimelineBounceSelection> toNewTrack;
+    std::vector<std::pair<qo::desktop::TimelineBounceSelection, std::uint64_t>> here;
+    area.onBounceToNewTrack = [&] (const qo::desktop::TimelineBounceSelection& selection)
+    { toNewTrack.push_back (selection); };
+    area.onBounceHere = [&] (const qo::desktop::TimelineBounceSelection& selection, std::uint64_t lane)
+    { here.emplace_back (selection, lane); };
+
+    EXPECT_FALSE (page.canBounceSelectionToNewTrack() || page.canBounceSelectionInPlace());
+    EXPECT_FALSE (page.bounceSelectionToNewTrack() || page.bounceSelectionInPlace()) << "nothing selected";
+
+    // One bar-long clip on each of two tracks, at bars 3 and 4.
+    auto& arrangement = stores.engine.getArrangement();
+    qo::sequencer::ArrangementAudioAsset asset;
+    asset.audioAssetId = 1;
+    asset.sourceLengthSamples = 96000;
+    asset.sourceSampleRate = 48000.0;
+    asset.numChannels = 2;
+    asset.asset.assetId = "bounce-take";
+    asset.asset.packageRelativeAssetPath = "assets/bounce-take.wav";
+    ASSERT_TRUE (arrangement.addAudioAsset (asset));
+    std::vector<std::uint64_t> lanes, clips;
+
+    for (const qo::sequencer::Tick start : {768, 1152})
+    {
+        std::uint64_t track = 0;
+        ASSERT_TRUE (session.appendAudioTrack (stores.engine, track, qo::domain::AudioTrackChannelMode::stereo));
+        lanes.push_back (area.getRows().back().audioLaneId);
+        ASSERT_NE (lanes.back(), 0u);
+        clips.push_back (arrangement.addAudioClip (lanes.back(), 1, start, 384, 0, 96000));
+        ASSERT_NE (clips.back(), 0u);
+    }
+
+    session.commitSequencerEdit (stores.engine, false);
+    using Item = qo::desktop::SelectedTimelineItem;
+    const std::vector<Item> both{Item::makeAudioClip (768, clips[0]), Item::makeAudioClip (1152, clips[1])};
+
+    // Bounce Here lands on the primary clip's lane, whichever of the two that is.
+    for (const auto primary : {1, 0})
+    {
+        area.setSelection (both, both[static_cast<size_t> (primary)]);
+        EXPECT_TRUE (page.canBounceSelectionToNewTrack() && page.canBounceSelectionInPlace());
+        EXPECT_TRUE (page.bounceSelectionToNewTrack());
+        EXPECT_TRUE (page.bounceSelectionInPlace());
+        ASSERT_FALSE (here.empty());
+        EXPECT_EQ (here.back().second, lanes[static_cast<size_t> (primary)]);
+    }
+
+    ASSERT_EQ (toNewTrack.size(), 2u);
+    EXPECT_EQ (toNewTrack[0].startTick, 768);
+    EXPECT_EQ (toNewTrack[0].endTick, 1536);
+    EXPECT_EQ (toNewTrack[0].audioClipIds.size(), 2u) << "both clips, not only the primary one";
+    EXPECT_EQ (here[0].first.audioClipIds, toNewTrack[0].audioClipIds);
+
+    // Without the page's requests there is nothing to hand the selection to.
+    area.onBounceToNewTrack = nullptr;
+    area.onBounceHere = nullptr;
+    EXPECT_FALSE (page.bounceSelectionToNewTrack() || page.bounceSelectionInPlace());
+}

@@ -1,8 +1,11 @@
 #include "link/crypto/Sha256.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cstdio>
+#include <random>
+#include <vector>
 
 namespace qo::link::test
 {
@@ -67,6 +70,61 @@ TEST (Sha256, PaddingBoundariesAndFileSizesAgreeWithTheSystemTool)
             EXPECT_EQ (sha256TextHex (content.toString()), expected) << size;
         }
     }
+}
+
+TEST (Sha256, BothEnginesAgreeWithLibsodiumWhateverTheLengthAndTheSplitOfTheInput)
+{
+    // libsodium's SHA-256 is an independent reference; the processor's instructions run only
+    // where it has them, the portable engine everywhere.
+    std::mt19937 random (11);
+    std::vector<std::size_t> lengths;
+
+    for (std::size_t length = 0; length <= 200; ++length)
+        lengths.push_back (length);
+
+    for (const std::size_t length : {255u, 256u, 257u, 1000u, 4113u, 65536u, 65537u, 1048579u})
+        lengths.push_back (length);
+
+    const std::size_t splits[] = {1, 7, 63, 64, 65, 1000, 65536};
+
+    for (const auto engine : {Sha256::Engine::fastest, Sha256::Engine::portable})
+    {
+        for (const auto length : lengths)
+        {
+            std::vector<std::uint8_t> message (length);
+
+            for (auto& byte : message)
+                byte = static_cast<std::uint8_t> (random());
+
+            Sha256Digest expected{};
+            crypto_hash_sha256 (expected.data(), message.data(), message.size());
+
+            for (const auto split : splits)
+            {
+                // Byte-sized pieces only for the short messages: a megabyte of them says no more.
+                if (split < 64 && length > 4113)
+                    continue;
+
+                Sha256 context (engine);
+
+                for (std::size_t offset = 0; offset < length; offset += split)
+                    context.update (message.data() + offset, std::min (split, length - offset));
+
+                ASSERT_EQ (context.finish(), expected) << "length " << length << ", pieces of " << split
+                                                       << (engine == Sha256::Engine::portable ? ", portable" : "");
+            }
+        }
+    }
+}
+
+TEST (Sha256, AContextStartsOverAfterItsDigest)
+{
+    Sha256 context;
+    context.update ("abc", 3);
+    const auto first = context.finish();
+    context.update ("abc", 3);
+    EXPECT_EQ (context.finish(), first);
+    EXPECT_EQ (first, sha256 ("abc", 3));
 }
 
 TEST (Sha256, AFileThatCannotBeReadHasNoDigest)

@@ -119,6 +119,27 @@ TEST (TransferResume, ALostConnectionLeavesAResumeStateThatTheSamePhoneContinues
     EXPECT_EQ (importedDigest, fakephone::sha256Hex (transfer.package)) << "the resumed package is whole";
 }
 
+TEST (TransferResume, ACheckpointRewrittenOverALongerOneKeepsNothingOfIt)
+{
+    TransferServerHarness harness;
+    InterruptedTransfer transfer (harness);
+    ASSERT_TRUE (transfer.interrupted);
+
+    // The checkpoint is rewritten where it stands: one that was longer must not leave its tail.
+    const auto resumeFile = transfer.folder().getChildFile ("resume.json");
+    ASSERT_TRUE (resumeFile.replaceWithText (resumeFile.loadFileAsString() + juce::String::repeatedString (" ", 400)));
+
+    PairedTransfer phone (harness);
+    ASSERT_TRUE (phone.paired);
+    const auto resumed = phone.transfer.resume (transfer.manifest, transfer.package, transfer.token);
+    ASSERT_TRUE (resumed.has_value() && resumed->flag ("accepted"));
+    ASSERT_TRUE (phone.transfer.sendChunks (transfer.manifest, transfer.package, 3145728, true, 1));
+
+    const auto stored = resumeFile.loadFileAsString();
+    EXPECT_LE (stored.length() - stored.trimEnd().length(), 1) << "a tail of the longer checkpoint is left";
+    EXPECT_EQ (static_cast<juce::int64> (juce::JSON::parse (stored).getProperty ("committedOffset", {})), 4194304);
+}
+
 TEST (TransferResume, RefusalsComeInTheirOrderAndOnlyAnExpiredStateIsDeleted)
 {
     struct Case

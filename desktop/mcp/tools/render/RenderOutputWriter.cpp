@@ -64,6 +64,12 @@ bool writeRenderOutputFile (const juce::File& source, const juce::File& destinat
         return refuseWrite (
             failure, renderTooLargeMessage (saturatingProduct (bothCopies, 4 * static_cast<std::int64_t> (channels))));
 
+    const RenderFileFormat format{
+        .mp3 = fileType == "mp3", .sampleRate = sampleRate, .bitDepth = bitDepth, .mp3BitRateKbps = mp3BitRateKbps};
+
+    if (! format.mp3)
+        return streamRenderWavFile (*reader, channels, destination, format, failure);
+
     const auto length = static_cast<int> (frames);
     juce::AudioBuffer<float> audio (channels, length);
     audio.clear();
@@ -72,8 +78,6 @@ bool writeRenderOutputFile (const juce::File& source, const juce::File& destinat
         return refuseWrite (failure, "Rendered audio could not be read.");
 
     reader.reset();
-    const RenderFileFormat format{
-        .mp3 = fileType == "mp3", .sampleRate = sampleRate, .bitDepth = bitDepth, .mp3BitRateKbps = mp3BitRateKbps};
     return writeRenderAudioFile (resampleRenderAudio (audio, sourceRate, sampleRate), destination, format, failure);
 }
 
