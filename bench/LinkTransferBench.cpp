@@ -8,6 +8,9 @@
 //   each flushed and checkpointed before its acknowledgement, in MB/s, goal >= 150; and the
 //   time from COMMIT to its result (the hash, then the project import), goal < 3 s. The import
 //   goes to a library in a home of the benchmark's own.
+// Given two or more processors (taskset -c 6,7), the envelope and reception benchmarks put the
+// phone's thread on the first and the desktop's on the second ("separateCores" 1); given one,
+// both ends share it.
 #include "link/crypto/QOSecureSession.h"
 #include "link/crypto/Sha256.h"
 #include "link/server/QOProjectTransferServer.h"
@@ -23,6 +26,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -37,6 +42,45 @@ double threadCpuMs()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
 }
+
+/**
+    The processors this process may run on, the phone's first and the desktop's second, and the
+    pinning of the calling thread to either (threads it starts afterwards inherit it). With one
+    processor nothing is pinned.
+*/
+struct EndProcessors
+{
+    EndProcessors()
+    {
+        CPU_ZERO (&original);
+        pthread_getaffinity_np (pthread_self(), sizeof (original), &original);
+
+        for (int cpu = 0; cpu < CPU_SETSIZE && (phone < 0 || desktop < 0); ++cpu)
+            if (CPU_ISSET (static_cast<std::size_t> (cpu), &original))
+                (phone < 0 ? phone : desktop) = cpu;
+    }
+
+    ~EndProcessors() { pthread_setaffinity_np (pthread_self(), sizeof (original), &original); }
+
+    bool separate() const noexcept { return desktop >= 0; }
+    void pinToPhone() const { pinTo (phone); }
+    void pinToDesktop() const { pinTo (desktop); }
+
+private:
+    void pinTo (int cpu) const
+    {
+        if (! separate())
+            return;
+
+        cpu_set_t only;
+        CPU_ZERO (&only);
+        CPU_SET (static_cast<std::size_t> (cpu), &only);
+        pthread_setaffinity_np (pthread_self(), sizeof (only), &only);
+    }
+
+    cpu_set_t original;
+    int phone = -1, desktop = -1;
+};
 
 /** A loopback connection: the desktop's socket from the listener, the phone's from a connect. */
 struct Loopback
@@ -133,6 +177,7 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
 {
     constexpr int frames = 256;
     const fakephone::Bytes chunk (1048576, 0x5a);
+    bool separateCores = false;
 
     for (auto _ : state)
     {
@@ -146,12 +191,16 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
             return;
         }
 
+        const EndProcessors processors;
+        processors.pinToPhone();
         std::thread sender (
             [&]
             {
                 for (int index = 0; index < frames; ++index)
                     phone.sendSecure (*loopback.phone, 7, chunk);
             });
+        processors.pinToDesktop();
+        separateCores = processors.separate();
 
         std::atomic<bool> stop{false};
         link::TransferFrame frame;
@@ -170,6 +219,7 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
         }
     }
 
+    state.counters["separateCores"] = separateCores ? 1.0 : 0.0;
     state.SetBytesProcessed (state.iterations() * frames * static_cast<std::int64_t> (chunk.size()));
     state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations()) * frames * 1048576.0 / 1.0e6,
                                                  benchmark::Counter::kIsRate);
@@ -289,11 +339,17 @@ void BM_PackageReception (benchmark::State& state)
     const auto packageHash = fakephone::sha256Hex (package);
     double receptionSeconds = 0.0, commitMs = 0.0;
     int transfer = 0;
+    bool separateCores = false;
 
     for (auto _ : state)
     {
+        // The server's thread starts on the desktop's processor; the phone is this thread.
+        const EndProcessors processors;
+        processors.pinToDesktop();
         auto server = makeAcceptingServer();
         server->start();
+        processors.pinToPhone();
+        separateCores = processors.separate();
 
         for (int wait = 0; wait < 1000 && server->getState().port <= 0; ++wait)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -343,6 +399,7 @@ void BM_PackageReception (benchmark::State& state)
         state.counters["MBps"] =
             static_cast<double> (state.iterations()) * static_cast<double> (packageBytes) / 1.0e6 / receptionSeconds;
         state.counters["commitMs"] = commitMs;
+        state.counters["separateCores"] = separateCores ? 1.0 : 0.0;
     }
 }
 BENCHMARK (BM_PackageReception)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

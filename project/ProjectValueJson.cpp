@@ -275,35 +275,35 @@ JsonObjectWriter::JsonObjectWriter()
 {
 }
 
-JsonObjectWriter& JsonObjectWriter::set (const char* key, juce::var value)
+JsonObjectWriter& JsonObjectWriter::set (const juce::Identifier& key, juce::var value)
 {
-    object->setProperty (juce::Identifier (key), std::move (value));
+    object->setProperty (key, std::move (value));
     return *this;
 }
 
-JsonObjectWriter& JsonObjectWriter::setText (const char* key, std::string_view text)
+JsonObjectWriter& JsonObjectWriter::setText (const juce::Identifier& key, std::string_view text)
 {
     return set (key, textValue (text));
 }
 
-JsonObjectWriter& JsonObjectWriter::setInteger (const char* key, std::int64_t value)
+JsonObjectWriter& JsonObjectWriter::setInteger (const juce::Identifier& key, std::int64_t value)
 {
     if (value >= int32Min && value <= int32Max)
         return set (key, juce::var (static_cast<int> (value)));
     return set (key, juce::var (static_cast<juce::int64> (value)));
 }
 
-JsonObjectWriter& JsonObjectWriter::setNumber (const char* key, double value)
+JsonObjectWriter& JsonObjectWriter::setNumber (const juce::Identifier& key, double value)
 {
     return set (key, numberValue (value));
 }
 
-JsonObjectWriter& JsonObjectWriter::setBoolean (const char* key, bool value)
+JsonObjectWriter& JsonObjectWriter::setBoolean (const juce::Identifier& key, bool value)
 {
     return set (key, juce::var (value));
 }
 
-JsonObjectWriter& JsonObjectWriter::setIdentifier (const char* key, std::uint64_t id)
+JsonObjectWriter& JsonObjectWriter::setIdentifier (const juce::Identifier& key, std::uint64_t id)
 {
     return set (key, numberValue (static_cast<double> (id)));
 }

@@ -70,19 +70,21 @@ std::uint64_t readIdentifierKey (const juce::var& object, const char* key);
 std::string trimmedLowerCase (const std::string& text);
 
 //==============================================================================
-/** An object under construction; keys are written in the order they are set. */
+/** An object under construction; keys are written in the order they are set. A key made from
+    its text looks itself up in JUCE's shared string pool (under its lock): writers of many objects
+    keep their keys as `juce::Identifier`s made once. */
 class JsonObjectWriter
 {
 public:
     JsonObjectWriter();
 
-    JsonObjectWriter& set (const char* key, juce::var value);
-    JsonObjectWriter& setText (const char* key, std::string_view text);
-    JsonObjectWriter& setInteger (const char* key, std::int64_t value);
-    JsonObjectWriter& setNumber (const char* key, double value);
-    JsonObjectWriter& setBoolean (const char* key, bool value);
+    JsonObjectWriter& set (const juce::Identifier& key, juce::var value);
+    JsonObjectWriter& setText (const juce::Identifier& key, std::string_view text);
+    JsonObjectWriter& setInteger (const juce::Identifier& key, std::int64_t value);
+    JsonObjectWriter& setNumber (const juce::Identifier& key, double value);
+    JsonObjectWriter& setBoolean (const juce::Identifier& key, bool value);
     /** An id written as a floating-point number, exact up to 2^53. */
-    JsonObjectWriter& setIdentifier (const char* key, std::uint64_t id);
+    JsonObjectWriter& setIdentifier (const juce::Identifier& key, std::uint64_t id);
 
     juce::var toVar() const;
 

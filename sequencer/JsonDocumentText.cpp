@@ -32,6 +32,16 @@ namespace
     */
     void appendDoubleText (std::string& target, double value)
     {
+        // Zero (a default, a parameter at its end) is the most common value of all, and JUCE
+        // writes it through its scientific form: its two texts are asked of JUCE once.
+        if (value == 0.0)
+        {
+            static const auto positiveZero = juce::var (0.0).toString().toStdString();
+            static const auto negativeZero = juce::var (-0.0).toString().toStdString();
+            target += std::signbit (value) ? negativeZero : positiveZero;
+            return;
+        }
+
         const auto magnitude = std::abs (value);
 
         if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
@@ -685,15 +695,19 @@ void JsonLayoutWriter::writeObject (juce::DynamicObject& object, int indent)
     if (! allOnOneLine)
         text += newLine;
 
-    for (int index = 0; index < properties.size(); ++index)
+    // Walked by reference: `getName` hands out a copy of each key, two atomic counts apiece.
+    const auto count = properties.size();
+    auto written = 0;
+
+    for (const auto& property : properties)
     {
         if (! allOnOneLine)
             text.append (static_cast<std::size_t> (indent + indentSize), ' ');
 
-        writeQuoted (properties.getName (index).toString());
+        writeQuoted (property.name.toString());
         text += ": ";
-        write (properties.getValueAt (index), indent + indentSize);
-        writeSeparator (index == properties.size() - 1);
+        write (property.value, indent + indentSize);
+        writeSeparator (++written == count);
     }
 
     if (! allOnOneLine)

@@ -27,10 +27,10 @@ namespace
     {
         const auto number = juce::String (index + 1);
         return project::JsonObjectWriter()
-            .setInteger ("index", index)
-            .setText ("paramId", ("param-" + number).toStdString())
-            .setText ("name", ("Param " + number).toStdString())
-            .setNumber ("normalized", static_cast<double> (value))
+            .setInteger (jsonKey<"index">(), index)
+            .setText (jsonKey<"paramId">(), ("param-" + number).toStdString())
+            .setText (jsonKey<"name">(), ("Param " + number).toStdString())
+            .setNumber (jsonKey<"normalized">(), static_cast<double> (value))
             .toVar();
     }
 
@@ -86,14 +86,13 @@ juce::var internalParameterToJson (domain::InsertEffectType type, int index, flo
 {
     const auto& texts = parameterTextsOf (type, index);
     const auto clamped = std::clamp (value, 0.0f, 1.0f);
-
     return project::JsonObjectWriter()
-        .setInteger ("index", index)
-        .set ("paramId", texts.slug)
-        .set ("name", texts.name)
-        .setNumber ("normalized", static_cast<double> (clamped))
-        .setNumber ("defaultNormalized", static_cast<double> (texts.defaultValue))
-        .set ("readout", formatInsertParameterValue (type, index, clamped))
+        .setInteger (jsonKey<"index">(), index)
+        .set (jsonKey<"paramId">(), texts.slug)
+        .set (jsonKey<"name">(), texts.name)
+        .setNumber (jsonKey<"normalized">(), static_cast<double> (clamped))
+        .setNumber (jsonKey<"defaultNormalized">(), static_cast<double> (texts.defaultValue))
+        .set (jsonKey<"readout">(), formatInsertParameterValue (type, index, clamped))
         .toVar();
 }
 
@@ -107,10 +106,10 @@ juce::var internalEffectTypeToJson (domain::InsertEffectType type)
             internalParameterToJson (type, index, layout.parameters[static_cast<std::size_t> (index)].defaultValue));
 
     return project::JsonObjectWriter()
-        .setText ("effectType", domain::insertEffectTypeId (type))
-        .setText ("displayName", domain::insertEffectTypeLabel (type))
-        .setInteger ("paramCount", layout.parameterCount)
-        .set ("params", params)
+        .setText (jsonKey<"effectType">(), domain::insertEffectTypeId (type))
+        .setText (jsonKey<"displayName">(), domain::insertEffectTypeLabel (type))
+        .setInteger (jsonKey<"paramCount">(), layout.parameterCount)
+        .set (jsonKey<"params">(), params)
         .toVar();
 }
 
@@ -132,12 +131,12 @@ juce::var insertEffectToJson (const domain::InsertEffectState& insert)
     }
 
     return project::JsonObjectWriter()
-        .setText ("effectId", insert.id)
-        .setText ("kind", insert.isInternalEffect() ? "internal" : "external_plugin")
-        .setText ("type", domain::insertEffectTypeId (insert.type))
-        .setText ("displayName", insertDisplayName (insert).toStdString())
-        .setBoolean ("bypassed", insert.bypassed)
-        .set ("params", params)
+        .setText (jsonKey<"effectId">(), insert.id)
+        .setText (jsonKey<"kind">(), insert.isInternalEffect() ? "internal" : "external_plugin")
+        .setText (jsonKey<"type">(), domain::insertEffectTypeId (insert.type))
+        .set (jsonKey<"displayName">(), insertDisplayName (insert))
+        .setBoolean (jsonKey<"bypassed">(), insert.bypassed)
+        .set (jsonKey<"params">(), params)
         .toVar();
 }
 
@@ -157,12 +156,12 @@ juce::var insertChainToJson (const runtime::ProjectSession& session, const runti
 
     // The same array under its second name: clients read either.
     return project::JsonObjectWriter()
-        .setBoolean ("ok", true)
-        .setInteger ("modelGeneration", session.getModelGeneration())
-        .set ("target", mixerTargetToJson (target))
-        .setInteger ("insertEffectCount", domain::countActiveInserts (*chain))
-        .set ("chain", inserts)
-        .set ("insertEffects", inserts)
+        .setBoolean (jsonKey<"ok">(), true)
+        .setInteger (jsonKey<"modelGeneration">(), session.getModelGeneration())
+        .set (jsonKey<"target">(), mixerTargetToJson (target))
+        .setInteger (jsonKey<"insertEffectCount">(), domain::countActiveInserts (*chain))
+        .set (jsonKey<"chain">(), inserts)
+        .set (jsonKey<"insertEffects">(), inserts)
         .toVar();
 }
 

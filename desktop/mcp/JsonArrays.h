@@ -2,15 +2,35 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
 /*
-    Small pieces the tool result builders share: ids as JSON integers and
-    arrays built from a list. Pure; any thread.
+    Small pieces the tool result builders share: keys made once, ids as JSON
+    integers and arrays built from a list. Pure; any thread.
 */
 namespace qo::desktop
 {
+
+/** A key's text as a template argument (`jsonKey<"padClipId">()`). */
+template <std::size_t size> struct JsonKeyText
+{
+    // Implicit, so that a string literal names the key.
+    constexpr JsonKeyText (const char (&text)[size]) { std::copy_n (text, size, characters); }
+
+    char characters[size];
+};
+
+/** The key, made once for the program: a `juce::Identifier` made from its text looks the text up
+    in JUCE's shared string pool, under its lock, every time, which costs more than the rest of
+    writing a small object. For keys written for every element of long lists. */
+template <JsonKeyText text> const juce::Identifier& jsonKey()
+{
+    static const juce::Identifier key (text.characters);
+    return key;
+}
 
 /** A 64-bit id as a JSON integer (ids never reach the sign bit). */
 inline juce::int64 jsonId (std::uint64_t id) noexcept

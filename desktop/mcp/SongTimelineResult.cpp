@@ -21,15 +21,15 @@ namespace
 
             if (engine.getSongEntry (index, entry))
                 entries.add (makeJsonObject (
-                    {{"index", entry.index},
-                     {"sequenceBlockId", jsonId (entry.sequenceBlockId)},
-                     {"sourceSequenceNumber", static_cast<int> (entry.sourceSequenceNumber)},
-                     {"sourcePatternId", jsonId (entry.sourcePatternId)},
-                     {"timelineStartTick", static_cast<juce::int64> (entry.timelineStartTick)},
-                     {"timelineLengthTicks", static_cast<juce::int64> (entry.timelineLengthTicks)},
-                     {"timelineEndTickExclusive", static_cast<juce::int64> (entry.timelineEndTickExclusive)},
-                     {"padClipCount", entry.padClipCount},
-                     {"containsLocalPadClip", entry.containsLocalPadClip}}));
+                    {{jsonKey<"index">(), entry.index},
+                     {jsonKey<"sequenceBlockId">(), jsonId (entry.sequenceBlockId)},
+                     {jsonKey<"sourceSequenceNumber">(), static_cast<int> (entry.sourceSequenceNumber)},
+                     {jsonKey<"sourcePatternId">(), jsonId (entry.sourcePatternId)},
+                     {jsonKey<"timelineStartTick">(), static_cast<juce::int64> (entry.timelineStartTick)},
+                     {jsonKey<"timelineLengthTicks">(), static_cast<juce::int64> (entry.timelineLengthTicks)},
+                     {jsonKey<"timelineEndTickExclusive">(), static_cast<juce::int64> (entry.timelineEndTickExclusive)},
+                     {jsonKey<"padClipCount">(), entry.padClipCount},
+                     {jsonKey<"containsLocalPadClip">(), entry.containsLocalPadClip}}));
         }
 
         return entries;

@@ -42,107 +42,150 @@ namespace
         }
     }
 
-    void addOwnKeys (project::JsonObjectWriter& object, const TimelineItemRef& item,
-                     const sequencer::SequencerArrangement& arrangement)
+    /** An item with the entry it was made from: a whole list's answer writes each item's own keys
+        without looking its id up again (a walk of its list each time). */
+    struct SourcedItem
     {
+        TimelineItemRef item;
+        const sequencer::SequenceBlock* block = nullptr;
+        const sequencer::PadClip* padClip = nullptr;
+        const sequencer::AudioClip* audioClip = nullptr;
+        const sequencer::MidiClip* midiClip = nullptr;
+    };
+
+    std::vector<SourcedItem> collectSourcedItems (const sequencer::SequencerArrangement& arrangement)
+    {
+        std::vector<SourcedItem> items;
+        items.reserve (static_cast<std::size_t> (arrangement.sequenceBlockCount() + arrangement.padClipCount() +
+                                                 arrangement.audioClipCount() + arrangement.midiClipCount()));
+
+        for (int index = 0; index < arrangement.sequenceBlockCount(); ++index)
+            if (const auto* block = arrangement.sequenceBlockAt (index))
+                items.push_back ({.item = makeItem (TimelineItemRef::sequenceBlock, block->blockId, 0, -1,
+                                                    block->timelineStartTick, block->timelineLengthTicks),
+                                  .block = block});
+
+        for (int index = 0; index < arrangement.padClipCount(); ++index)
+            if (const auto* clip = arrangement.padClipAt (index))
+                items.push_back (
+                    {.item = makeItem (TimelineItemRef::padClip, clip->clipId, clip->sequenceBlockId,
+                                       clip->globalPadIndex, clip->timelineStartTick, clip->timelineLengthTicks),
+                     .padClip = clip});
+
+        for (int index = 0; index < arrangement.audioClipCount(); ++index)
+            if (const auto* clip = arrangement.audioClipAt (index))
+                items.push_back ({.item = makeItem (TimelineItemRef::audioClip, clip->audioClipId, clip->audioLaneId,
+                                                    audioLanePosition (arrangement, clip->audioLaneId),
+                                                    clip->timelineStartTick, clip->timelineLengthTicks),
+                                  .audioClip = clip});
+
+        for (int index = 0; index < arrangement.midiClipCount(); ++index)
+            if (const auto* clip = arrangement.midiClipAt (index))
+                items.push_back ({.item = makeItem (TimelineItemRef::midiClip, clip->midiClipId, clip->audioTrackId, -1,
+                                                    clip->timelineStartTick, clip->timelineLengthTicks),
+                                  .midiClip = clip});
+
+        std::sort (items.begin(), items.end(),
+                   [] (const SourcedItem& x, const SourcedItem& y)
+                   {
+                       const auto& a = x.item;
+                       const auto& b = y.item;
+                       return std::tie (a.start, a.laneIndex, a.kind, a.id) <
+                              std::tie (b.start, b.laneIndex, b.kind, b.id);
+                   });
+        return items;
+    }
+
+    /** The item's entry as the arrangement holds it now (none when it is gone). */
+    SourcedItem findSource (const TimelineItemRef& item, const sequencer::SequencerArrangement& arrangement)
+    {
+        SourcedItem sourced{.item = item};
+
         switch (item.kind)
         {
         case TimelineItemRef::sequenceBlock:
-            if (const auto* block = arrangement.findSequenceBlock (item.id))
-                object.setInteger ("sourceSequenceNumber", block->sourceSequenceNumber)
-                    .setInteger ("sourcePatternId", jsonId (block->sourcePatternId));
+            sourced.block = arrangement.findSequenceBlock (item.id);
             break;
-
         case TimelineItemRef::padClip:
-            if (const auto* clip = arrangement.findPadClip (item.id))
-                object.setInteger ("sequenceBlockId", jsonId (clip->sequenceBlockId))
-                    .setInteger ("globalPadIndex", clip->globalPadIndex)
-                    .setInteger ("sourcePatternId", jsonId (clip->sourcePatternId))
-                    .setInteger ("sourcePhraseId", jsonId (clip->sourcePhraseId))
-                    .setBoolean ("detached", clip->sequenceBlockId == 0);
+            sourced.padClip = arrangement.findPadClip (item.id);
             break;
-
         case TimelineItemRef::audioClip:
-            if (const auto* clip = arrangement.findAudioClip (item.id))
-            {
-                const auto* lane = arrangement.findAudioLane (clip->audioLaneId);
-                object.setInteger ("audioLaneId", jsonId (clip->audioLaneId))
-                    .setInteger ("audioTrackId", lane != nullptr ? jsonId (lane->outputRouteId) : 0)
-                    .setInteger ("audioAssetId", jsonId (clip->audioAssetId))
-                    .setBoolean ("reverse", clip->reverse)
-                    .setBoolean ("holdTempo", clip->holdTempo)
-                    .setBoolean ("muted", clip->muted);
-            }
+            sourced.audioClip = arrangement.findAudioClip (item.id);
             break;
-
         case TimelineItemRef::midiClip:
-            if (const auto* clip = arrangement.findMidiClip (item.id))
-                object.setInteger ("midiClipId", jsonId (clip->midiClipId))
-                    .setInteger ("audioTrackId", jsonId (clip->audioTrackId))
-                    .setInteger ("sourceStartTick", clip->sourceStartTick)
-                    .setInteger ("sourceLengthTicks", clip->sourceLengthTicks)
-                    .setBoolean ("muted", clip->muted)
-                    .setInteger ("noteCount", static_cast<std::int64_t> (clip->notes.size()));
+            sourced.midiClip = arrangement.findMidiClip (item.id);
             break;
-
         default:
             break;
         }
+
+        return sourced;
+    }
+
+    juce::var sourcedItemToJson (const SourcedItem& sourced, const sequencer::SequencerArrangement& arrangement)
+    {
+        const auto& item = sourced.item;
+        project::JsonObjectWriter object;
+        object.set (jsonKey<"kind">(), juce::String (kindName (item.kind)))
+            .setInteger (jsonKey<"id">(), jsonId (item.id))
+            .setInteger (jsonKey<"parentId">(), jsonId (item.parentId))
+            .setInteger (jsonKey<"laneIndex">(), item.laneIndex)
+            .setInteger (jsonKey<"timelineStartTick">(), item.start)
+            .setInteger (jsonKey<"timelineLengthTicks">(), item.length)
+            .setInteger (jsonKey<"timelineEndTickExclusive">(), item.end);
+
+        if (const auto* block = sourced.block)
+            object.setInteger (jsonKey<"sourceSequenceNumber">(), block->sourceSequenceNumber)
+                .setInteger (jsonKey<"sourcePatternId">(), jsonId (block->sourcePatternId));
+        else if (const auto* clip = sourced.padClip)
+            object.setInteger (jsonKey<"sequenceBlockId">(), jsonId (clip->sequenceBlockId))
+                .setInteger (jsonKey<"globalPadIndex">(), clip->globalPadIndex)
+                .setInteger (jsonKey<"sourcePatternId">(), jsonId (clip->sourcePatternId))
+                .setInteger (jsonKey<"sourcePhraseId">(), jsonId (clip->sourcePhraseId))
+                .setBoolean (jsonKey<"detached">(), clip->sequenceBlockId == 0);
+        else if (const auto* audio = sourced.audioClip)
+        {
+            const auto* lane = arrangement.findAudioLane (audio->audioLaneId);
+            object.setInteger (jsonKey<"audioLaneId">(), jsonId (audio->audioLaneId))
+                .setInteger (jsonKey<"audioTrackId">(), lane != nullptr ? jsonId (lane->outputRouteId) : 0)
+                .setInteger (jsonKey<"audioAssetId">(), jsonId (audio->audioAssetId))
+                .setBoolean (jsonKey<"reverse">(), audio->reverse)
+                .setBoolean (jsonKey<"holdTempo">(), audio->holdTempo)
+                .setBoolean (jsonKey<"muted">(), audio->muted);
+        }
+        else if (const auto* midi = sourced.midiClip)
+            object.setInteger (jsonKey<"midiClipId">(), jsonId (midi->midiClipId))
+                .setInteger (jsonKey<"audioTrackId">(), jsonId (midi->audioTrackId))
+                .setInteger (jsonKey<"sourceStartTick">(), midi->sourceStartTick)
+                .setInteger (jsonKey<"sourceLengthTicks">(), midi->sourceLengthTicks)
+                .setBoolean (jsonKey<"muted">(), midi->muted)
+                .setInteger (jsonKey<"noteCount">(), static_cast<std::int64_t> (midi->notes.size()));
+
+        return object.toVar();
     }
 } // namespace
 
 std::vector<TimelineItemRef> collectTimelineItems (const sequencer::SequencerArrangement& arrangement)
 {
+    const auto sourced = collectSourcedItems (arrangement);
     std::vector<TimelineItemRef> items;
-    items.reserve (static_cast<std::size_t> (arrangement.sequenceBlockCount() + arrangement.padClipCount() +
-                                             arrangement.audioClipCount() + arrangement.midiClipCount()));
+    items.reserve (sourced.size());
 
-    for (int index = 0; index < arrangement.sequenceBlockCount(); ++index)
-        if (const auto* block = arrangement.sequenceBlockAt (index))
-            items.push_back (makeItem (TimelineItemRef::sequenceBlock, block->blockId, 0, -1, block->timelineStartTick,
-                                       block->timelineLengthTicks));
+    for (const auto& entry : sourced)
+        items.push_back (entry.item);
 
-    for (int index = 0; index < arrangement.padClipCount(); ++index)
-        if (const auto* clip = arrangement.padClipAt (index))
-            items.push_back (makeItem (TimelineItemRef::padClip, clip->clipId, clip->sequenceBlockId,
-                                       clip->globalPadIndex, clip->timelineStartTick, clip->timelineLengthTicks));
-
-    for (int index = 0; index < arrangement.audioClipCount(); ++index)
-        if (const auto* clip = arrangement.audioClipAt (index))
-            items.push_back (makeItem (TimelineItemRef::audioClip, clip->audioClipId, clip->audioLaneId,
-                                       audioLanePosition (arrangement, clip->audioLaneId), clip->timelineStartTick,
-                                       clip->timelineLengthTicks));
-
-    for (int index = 0; index < arrangement.midiClipCount(); ++index)
-        if (const auto* clip = arrangement.midiClipAt (index))
-            items.push_back (makeItem (TimelineItemRef::midiClip, clip->midiClipId, clip->audioTrackId, -1,
-                                       clip->timelineStartTick, clip->timelineLengthTicks));
-
-    std::sort (items.begin(), items.end(),
-               [] (const TimelineItemRef& a, const TimelineItemRef& b) {
-                   return std::tie (a.start, a.laneIndex, a.kind, a.id) < std::tie (b.start, b.laneIndex, b.kind, b.id);
-               });
     return items;
 }
 
 juce::var timelineItemToJson (const TimelineItemRef& item, const sequencer::SequencerArrangement& arrangement)
 {
-    project::JsonObjectWriter object;
-    object.set ("kind", juce::String (kindName (item.kind)))
-        .setInteger ("id", jsonId (item.id))
-        .setInteger ("parentId", jsonId (item.parentId))
-        .setInteger ("laneIndex", item.laneIndex)
-        .setInteger ("timelineStartTick", item.start)
-        .setInteger ("timelineLengthTicks", item.length)
-        .setInteger ("timelineEndTickExclusive", item.end);
-    addOwnKeys (object, item, arrangement);
-    return object.toVar();
+    return sourcedItemToJson (findSource (item, arrangement), arrangement);
 }
 
 juce::var timelineItemsToJson (const sequencer::SequencerArrangement& arrangement)
 {
-    return jsonArrayOf (collectTimelineItems (arrangement), [&arrangement] (const TimelineItemRef& item)
-                        { return timelineItemToJson (item, arrangement); });
+    return jsonArrayOf (collectSourcedItems (arrangement), [&arrangement] (const SourcedItem& sourced)
+                        { return sourcedItemToJson (sourced, arrangement); });
 }
 
 } // namespace qo::desktop

@@ -95,6 +95,15 @@ void StemSeparationJobs::update (const juce::String& jobId, const juce::String& 
 juce::String StemSeparationJobs::applyProgress (const juce::String& jobId,
                                                 const runtime::LalalAiStemSeparationService::Progress& progress)
 {
+    {
+        // A report the worker posted before it saw the cancel must not put the job back to
+        // its earlier stage: it stays cancelling, and its card says so, until it ends.
+        const std::scoped_lock held (lock);
+
+        if (job && job->jobId == jobId && job->running && job->cancelRequested)
+            return job->message;
+    }
+
     const auto text =
         progress.text.isNotEmpty() ? progress.text : juce::String ("LALAL.AI stem separation is running...");
     const auto stage = stageWord (progress.stage);

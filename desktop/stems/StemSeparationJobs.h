@@ -85,7 +85,8 @@ public:
     /** Sets the five fields of the current job when the id is its. */
     void update (const juce::String& jobId, const juce::String& status, const juce::String& stage,
                  const juce::String& message, double progress, int remoteProgress);
-    /** A service progress recorded on the job; the text shown for it (a default when empty). */
+    /** A service progress recorded on the job; the text shown for it (a default when empty).
+        Once a cancel was asked, the job keeps its cancelling stage and text, which it answers. */
     juce::String applyProgress (const juce::String& jobId,
                                 const runtime::LalalAiStemSeparationService::Progress& progress);
     /** Ends the job with "succeeded", "cancelled" or another word (which counts as failed). */

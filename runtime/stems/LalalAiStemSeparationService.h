@@ -132,7 +132,7 @@ public:
     };
 
     /** Sends one request (a POST when `postData` is given) to a permitted address and answers
-        it; blocks. By default HTTP through `juce::WebInputStream`. */
+        it; blocks. By default HTTP through libcurl. */
     using Transport =
         std::function<Answer (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers)>;
 
@@ -224,10 +224,8 @@ private:
         names a failed connection, `unreadable` prefixes a JSON parser's message. */
     Reply exchange (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers,
                     const juce::String& unreachable, const juce::String& unreadable);
-    /** Registers the stream as the one in flight; false when the service was abandoned. */
-    bool beginRequest (juce::WebInputStream& stream);
-    void endRequest();
-    /** The same for an upload's or download's libcurl transfer, which a cancel or abandon wakes. */
+    /** Registers a request's libcurl transfer as the one in flight, which a cancel or abandon
+        wakes; false when the service was abandoned. */
     bool beginTransfer (WakeableCurlTransfer& transfer);
     void endTransfer();
 
@@ -235,15 +233,18 @@ private:
     static Reply readAnswer (const Answer& answer, const juce::String& unreachable, const juce::String& unreadable);
     /** The HTTP exchange of `exchange`. */
     Answer sendOverHttp (const juce::String& url, const juce::MemoryBlock* postData, const juce::String& headers);
-    /** POSTs `source` as it is read, for the upload; stops when cancelled or abandoned. */
-    Answer sendFileOverHttp (const juce::String& url, juce::InputStream& source, const juce::String& headers);
+    /** POSTs `source` as it is read (a JSON request's body or an upload); stops, and is woken
+        at once, when `stopped` answers true. */
+    Answer sendFileOverHttp (const juce::String& url, juce::InputStream& source, const juce::String& headers,
+                             const std::function<bool()>& stopped);
     bool isAbandoned();
 
     std::atomic<bool> cancelRequested{false};
+    /** How many cancels came: a JSON request stops when one comes while it runs. */
+    std::atomic<int> cancelCount{0};
     Wait wait;
     Transport transport;
     std::mutex streamLock;
-    juce::WebInputStream* activeStream = nullptr;
     WakeableCurlTransfer* activeTransfer = nullptr;
     bool abandoned = false;
 };

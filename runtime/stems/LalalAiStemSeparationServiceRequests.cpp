@@ -9,7 +9,7 @@
 namespace qo::runtime
 {
 
-// The service's requests, on the calling background thread; the stream in flight is
+// The service's requests, on the calling background thread; the transfer in flight is
 // registered so the message thread's cancel (or the owner's abandon) can end it at once.
 
 namespace
@@ -17,25 +17,7 @@ namespace
     /** Replies past this size are not read on (a JSON reply is a few hundred bytes). */
     constexpr int maximumReplyBytes = 4 * 1024 * 1024;
 
-    juce::String readReplyBody (juce::InputStream& stream)
-    {
-        juce::MemoryOutputStream body;
-        char buffer[16384];
-
-        while (body.getDataSize() < static_cast<size_t> (maximumReplyBytes))
-        {
-            const auto read = stream.read (buffer, sizeof (buffer));
-
-            if (read < 1)
-                break;
-
-            body.write (buffer, static_cast<size_t> (read));
-        }
-
-        return body.toUTF8();
-    }
-
-    /** What the upload's libcurl callbacks share: the file being sent, the reply being read
+    /** What a request's libcurl callbacks share: the body being sent, the reply being read
         and the question whether to stop. */
     struct UploadTransfer
     {
@@ -79,10 +61,8 @@ LalalAiStemSeparationService::~LalalAiStemSeparationService()
 bool LalalAiStemSeparationService::requestCancel()
 {
     const auto wasSet = cancelRequested.exchange (true);
+    ++cancelCount;
     const std::lock_guard lock (streamLock);
-
-    if (activeStream != nullptr)
-        activeStream->cancel();
 
     if (activeTransfer != nullptr)
         activeTransfer->wake();
@@ -95,9 +75,6 @@ void LalalAiStemSeparationService::abandon()
     const std::lock_guard lock (streamLock);
     abandoned = true;
 
-    if (activeStream != nullptr)
-        activeStream->cancel();
-
     if (activeTransfer != nullptr)
         activeTransfer->wake();
 }
@@ -106,23 +83,6 @@ bool LalalAiStemSeparationService::isAbandoned()
 {
     const std::lock_guard lock (streamLock);
     return abandoned;
-}
-
-bool LalalAiStemSeparationService::beginRequest (juce::WebInputStream& stream)
-{
-    const std::lock_guard lock (streamLock);
-
-    if (abandoned)
-        return false;
-
-    activeStream = &stream;
-    return true;
-}
-
-void LalalAiStemSeparationService::endRequest()
-{
-    const std::lock_guard lock (streamLock);
-    activeStream = nullptr;
 }
 
 bool LalalAiStemSeparationService::beginTransfer (WakeableCurlTransfer& transfer)
@@ -151,29 +111,14 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendOverHttp 
                                                                                  const juce::MemoryBlock* postData,
                                                                                  const juce::String& headers)
 {
-    Answer answer;
-    auto address = juce::URL (url);
-
-    if (postData != nullptr)
-        address = address.withPOSTData (*postData);
-
-    juce::WebInputStream stream (address, postData != nullptr);
-    stream.withExtraHeaders (headers).withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
-
-    if (! beginRequest (stream))
-        return answer;
-
-    const auto connected = stream.connect (nullptr);
-    answer.statusCode = std::max (0, stream.getStatusCode());
-
-    if (connected && answer.statusCode > 0)
-    {
-        answer.answered = true;
-        answer.body = readReplyBody (stream);
-    }
-
-    endRequest();
-    return answer;
+    // Every request is a POST; its body goes out the way an upload's does, so a cancel or
+    // abandon wakes a request that waits for the service's answer at once. A cancel ends only
+    // the request in flight when it comes: the job's own /cancel/ and /delete/ follow it.
+    const juce::MemoryBlock empty;
+    juce::MemoryInputStream body (postData != nullptr ? *postData : empty, false);
+    const auto cancelsBefore = cancelCount.load();
+    return sendFileOverHttp (url, body, headers,
+                             [this, cancelsBefore] { return cancelCount.load() != cancelsBefore || isAbandoned(); });
 }
 
 LalalAiStemSeparationService::Reply LalalAiStemSeparationService::exchange (const juce::String& url,
@@ -263,13 +208,14 @@ LalalAiStemSeparationService::Reply LalalAiStemSeparationService::uploadSource (
         return exchange (url, &data, headers, unreachable, unreadable);
     }
 
-    return readAnswer (isPermittedServiceUrl (url) ? sendFileOverHttp (url, input, headers) : Answer(), unreachable,
-                       unreadable);
+    const auto stopped = [this] { return cancelRequested.load() || isAbandoned(); };
+    return readAnswer (isPermittedServiceUrl (url) ? sendFileOverHttp (url, input, headers, stopped) : Answer(),
+                       unreachable, unreadable);
 }
 
-LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverHttp (const juce::String& url,
-                                                                                     juce::InputStream& source,
-                                                                                     const juce::String& headers)
+LalalAiStemSeparationService::Answer
+LalalAiStemSeparationService::sendFileOverHttp (const juce::String& url, juce::InputStream& source,
+                                                const juce::String& headers, const std::function<bool()>& stopped)
 {
     // The source (minutes of float audio, hundreds of megabytes) is read from its file as libcurl
     // sends it, never held whole in memory: juce::WebInputStream would hold three copies of it.
@@ -277,7 +223,7 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
     // waiting for the reply: it wakes the transfer's wait.
     Answer answer;
 
-    if (isAbandoned() || cancelRequested.load())
+    if (stopped())
         return answer;
 
     const std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> curl (curl_easy_init(), &curl_easy_cleanup);
@@ -291,7 +237,7 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
         if (line.isNotEmpty())
             headerList.reset (curl_slist_append (headerList.release(), line.toRawUTF8()));
 
-    UploadTransfer transfer{source, {}, [this] { return cancelRequested.load() || isAbandoned(); }};
+    UploadTransfer transfer{source, {}, stopped};
     const auto timeoutSeconds = static_cast<long> ((connectionTimeoutMs + 999) / 1000);
     auto* handle = curl.get();
     curl_easy_setopt (handle, CURLOPT_URL, url.toRawUTF8());
@@ -307,8 +253,8 @@ LalalAiStemSeparationService::Answer LalalAiStemSeparationService::sendFileOverH
     curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
-    // As juce::WebInputStream does for the JSON requests: give up on a connection that does not
-    // open, or that moves fewer than 100 bytes a second, within the connection timeout.
+    // Give up on a connection that does not open, or that moves fewer than 100 bytes a second,
+    // within the connection timeout.
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);

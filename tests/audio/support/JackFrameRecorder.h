@@ -92,6 +92,21 @@ public:
         return open && first >= 0 ? static_cast<std::int64_t> (jack_frame_time (entry->client)) - first : -1;
     }
 
+    /** The frame of the recording the server's frame clock gave `microsecondsAgo` before now
+        (negative before it began, -1 when closed). The server's cycle times place it, so a
+        moment another clock saw (the X server's time of a press) and the sound after it are
+        frames of one timeline, however late the test reads that moment. */
+    std::int64_t frameAgo (std::int64_t microsecondsAgo) const
+    {
+        const auto first = firstFrameTime.load();
+
+        if (! open || first < 0)
+            return -1;
+
+        const auto at = static_cast<jack_time_t> (static_cast<std::int64_t> (jack_get_time()) - microsecondsAgo);
+        return static_cast<std::int64_t> (jack_time_to_frames (entry->client, at)) - first;
+    }
+
     /** Frames of the recording written so far (the end of the last cycle). */
     std::int64_t framesRecorded() const { return written.load(); }
 

@@ -15,7 +15,9 @@
 // Cutoff at 0 takes A1 at least 20 dB down, and the same insert replaced by the gain fixture
 // that qo_get_external_insert_plugins lists plays A1 6.02 dB below its dry level. A new
 // instrument track with a MIDI clip, coloured #00FF7F, shows the clip in that colour on the SONG
-// timeline. Every insert and track tool is
+// timeline; the sine fixture (scanned beside the gain fixture), as the browser lists it, loaded
+// onto that track shows in the project's state, and Ctrl+Z takes it off; loaded onto pad A3,
+// its editor window opened by qo_pad_open_instrument_editor shows. Every insert and track tool is
 // also called once in a way it refuses.
 
 using namespace qo::test;
@@ -26,27 +28,6 @@ namespace
 Burst realApplicationMixerToolsBurstOf (const juce::AudioBuffer<float>& recorded)
 {
     return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), ApplicationOnJack::sampleRate);
-}
-
-/** Keeps a screenshot for a reader of the run, in the folder QO_KEEP_SCREENSHOTS names (none
-    when it is not set). */
-void realApplicationMixerToolsKeep (const Screenshot& shot, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("QO_KEEP_SCREENSHOTS", {});
-
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
-        return;
-
-    const auto file = juce::File (folder).getChildFile (name);
-    file.deleteFile();
-    juce::Image image (juce::Image::RGB, shot.area.getWidth(), shot.area.getHeight(), false);
-
-    for (int y = 0; y < shot.area.getHeight(); ++y)
-        for (int x = 0; x < shot.area.getWidth(); ++x)
-            image.setPixelAt (x, y, shot.at (shot.area.getX() + x, shot.area.getY() + y));
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 /** Whether the shot holds spring green (#00FF7F) as the SONG timeline draws a clip in it: laid
@@ -76,10 +57,12 @@ protected:
         {
             installed = qo::desktop::test::installFixture (qo::desktop::test::gainFixtureBundle, "QoGainHalfGain",
                                                            home.getChildFile (".vst3"));
+            synth = qo::desktop::test::installFixture (qo::desktop::test::sineFixtureBundle, "QoSineFixture",
+                                                       home.getChildFile (".vst3"));
         };
         application->storeSettings = [this] (juce::PropertiesFile& settings)
         {
-            if (const auto known = qo::desktop::test::scannedKnownListOf (installed))
+            if (const auto known = qo::desktop::test::scannedKnownListOf ({installed, synth}))
                 settings.setValue (qo::desktop::PluginScanSettings::knownListKey, known.get());
         };
         return application;
@@ -100,7 +83,7 @@ protected:
     }
 
     juce::String fixturesMissing;
-    juce::File installed;
+    juce::File installed, synth;
 };
 
 TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAndSees)
@@ -130,7 +113,7 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     EXPECT_TRUE (levelShown.has_value()) << "the strip did not show the new level";
 
     if (levelShown.has_value())
-        realApplicationMixerToolsKeep (*levelShown, "group-a-level-minus-6.png");
+        keepScreenshotForReader (*levelShown, "group-a-level-minus-6.png");
 
     EXPECT_NEAR (decibelsBelow (pressA1(), dry), -6.0f, 0.2f);
 
@@ -269,5 +252,63 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
     EXPECT_TRUE (coloured.has_value()) << "the SONG timeline does not show the track's colour";
 
     if (coloured.has_value())
-        realApplicationMixerToolsKeep (*coloured, "song-track-coloured.png");
+        keepScreenshotForReader (*coloured, "song-track-coloured.png");
+
+    // The synth fixture, as the browser lists the instruments, loaded onto the new track: the
+    // project's state shows it there and Ctrl+Z takes it off again as one step.
+    const auto instruments = callAll ({{"qo_browser_list_instruments", "{}", {}}});
+    ASSERT_EQ (instruments.size(), 1);
+    juce::var sine;
+
+    if (const auto* choices = instruments[0]["instruments"].getArray())
+        for (const auto& instrument : *choices)
+            if (instrument["plugin"]["name"].toString() == "QoSineFixture")
+                sine = instrument["plugin"];
+
+    ASSERT_TRUE (sine.isObject()) << juce::JSON::toString (instruments[0]);
+    const auto loaded = callAll (
+        {{"qo_set_instrument_track_input", onTrack (keys, R"(, "plugin": )" + juce::JSON::toString (sine, true)), {}},
+         {"qo_set_instrument_track_input", onTrack (drums, R"(, "plugin": )" + juce::JSON::toString (sine, true)),
+          "Unknown instrument track audioTrackId"}});
+    ASSERT_EQ (loaded.size(), 2);
+    EXPECT_EQ (loaded[0]["instrumentPlugin"]["name"].toString(), "QoSineFixture");
+
+    const auto instrumentOfKeys = [&]
+    {
+        const auto state = callAll ({{"qo_get_project_state", "{}", {}}});
+
+        if (state.size() == 1)
+            if (const auto* stateTracks = state[0]["audioTracks"].getArray())
+                for (const auto& track : *stateTracks)
+                    if (track["audioTrackId"].toString() == keys)
+                        return track["instrumentPlugin"]["name"].toString();
+
+        return juce::String ("no track");
+    };
+
+    EXPECT_EQ (instrumentOfKeys(), "QoSineFixture");
+    ASSERT_TRUE (pressUndo());
+
+    // The key press reaches the window through the X server, the next call through the tool
+    // server: asked again until the state shows the step taken back (or 40 tries).
+    auto afterUndo = instrumentOfKeys();
+
+    for (int attempt = 0; attempt < 40 && afterUndo.isNotEmpty(); ++attempt)
+    {
+        juce::Thread::sleep (250);
+        afterUndo = instrumentOfKeys();
+    }
+
+    EXPECT_EQ (afterUndo, "") << "Ctrl+Z did not take the synth off the track";
+
+    // The same synth on pad A3, and its editor window (the generic one: the fixture has none of
+    // its own) opened by the pad tool shows on the display.
+    const juce::String padA3 = R"("groupIndex": 1, "padIndex": 3)";
+    const auto editor = callAll ({{"qo_browser_load_instrument_to_pad",
+                                   R"({"plugin": )" + juce::JSON::toString (sine, true) + ", " + padA3 + "}",
+                                   {}},
+                                  {"qo_pad_open_instrument_editor", "{" + padA3 + "}", {}}});
+    ASSERT_EQ (editor.size(), 2);
+    const auto window = waitForWindowNamed ("^QoSineFixture$");
+    ASSERT_TRUE (window.has_value()) << "no editor window of the synth showed";
 }

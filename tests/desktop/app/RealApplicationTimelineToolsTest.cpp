@@ -1,9 +1,11 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/desktop/app/RealApplicationToolBeat.h"
+#include "tests/desktop/app/XDisplayTools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 // A song arranged by an assistant in the real application, heard through a private JACK
@@ -12,9 +14,9 @@
 // every second for the four seconds of the two bars. A level lane of -12 dB on group A makes
 // every burst 12 dB quieter and Ctrl+Z brings the full level back; deleting the second bar's
 // clip leaves two seconds of bursts and Ctrl+Z the four. A MIDI clip drawn with a note is in the
-// project state. Then every timeline, MIDI clip, note and automation tool is called once as it
-// should be and once in a way it refuses (the target list, which takes nothing, cannot be
-// refused), through the official client.
+// project state, and a note added to it shows on the SONG page until it is removed again. Then every timeline, MIDI
+// clip, note and automation tool is called once as it should be and once in a way it refuses (the target list, which
+// takes nothing, cannot be refused), through the official client.
 
 using namespace qo::test;
 using namespace qo::test::tool_beat;
@@ -175,6 +177,33 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
     ASSERT_EQ (midiClips.size(), 1);
     EXPECT_EQ (numberOf (midiClips[0]["timelineStartTick"]), 768);
     EXPECT_EQ (midiClips[0]["notes"].size(), 2) << juce::JSON::toString (midiClips, true);
+
+    // The drawn clip's notes on the SONG page: a third note shows in it at once, and its removal
+    // takes the page back to what it showed before.
+    const auto songPage =
+        app->places.inWindow (app->places.playerLayout().upperBodyArea) + app->places.window.getPosition();
+    // Looked at until two looks in a row are alike: the page may still be drawing the last edits.
+    std::optional<Screenshot> previous;
+    const auto withTwoNotes = waitForScreen (songPage,
+                                             [&] (const Screenshot& shot)
+                                             {
+                                                 const auto still = previous.has_value() && shot.sameAs (*previous);
+                                                 previous = shot;
+                                                 return still;
+                                             });
+    ASSERT_TRUE (withTwoNotes.has_value());
+
+    const auto added =
+        callAll ({{"qo_midi_clip_add_note", inClip (R"("startTick": 96, "lengthTicks": 192, "key": 72)"), {}}});
+    ASSERT_EQ (added.size(), 1);
+    const auto withThree = waitForChangeThatSettles (songPage, *withTwoNotes);
+    ASSERT_TRUE (withThree.has_value()) << "the SONG page did not show the clip's new note";
+    keepScreenshotForReader (*withThree, "song-midi-clip-notes.png");
+
+    callAll ({{"qo_midi_clip_remove_note", inClip ("\"noteId\": " + added[0]["noteId"].toString()), {}}});
+    EXPECT_TRUE (
+        waitForScreen (songPage, [&] (const Screenshot& shot) { return shot.sameAs (*withTwoNotes); }).has_value())
+        << "the SONG page did not take the removed note off";
 
     const auto third = callAll (
         {{"qo_midi_clip_move_note", inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"key\": 65"), {}},

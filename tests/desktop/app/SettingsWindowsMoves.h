@@ -420,8 +420,18 @@ inline juce::String pickColourForRow (ApplicationOnJack& application, juce::Colo
         if (! shot.has_value())
             return "no screenshot of the UI page";
 
+        // Found where two screenshots in a row agree: a page still scrolling from the last
+        // wheel steps would move the row from under the click.
         if ((rowY = findRow (*shot)).has_value())
-            break;
+        {
+            const auto again = takeScreenshot (viewportOnScreen);
+
+            if (again.has_value() && findRow (*again) == rowY)
+                break;
+
+            rowY.reset();
+            continue;
+        }
 
         // A few wheel steps at a time, less than the page's height.
         if (! runTool (commandLine ("xdotool", "click", "--repeat", "4", "--delay", "20", "5")) ||

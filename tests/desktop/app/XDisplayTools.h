@@ -237,6 +237,27 @@ waitForScreen (juce::Rectangle<int> area, const std::function<bool (const Screen
     return std::nullopt;
 }
 
+/** Keeps a screenshot for a reader of the run as a PNG file, in the folder QO_KEEP_SCREENSHOTS
+    names (nothing when it is not set). */
+inline void keepScreenshotForReader (const Screenshot& shot, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("QO_KEEP_SCREENSHOTS", {});
+
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+        return;
+
+    const auto file = juce::File (folder).getChildFile (name);
+    file.deleteFile();
+    juce::Image image (juce::Image::RGB, shot.area.getWidth(), shot.area.getHeight(), false);
+
+    for (int y = 0; y < shot.area.getHeight(); ++y)
+        for (int x = 0; x < shot.area.getWidth(); ++x)
+            image.setPixelAt (x, y, shot.at (shot.area.getX() + x, shot.area.getY() + y));
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 /** Waits until the area differs from `before` and then holds still (two looks in a row alike). */
 inline std::optional<Screenshot> waitForChangeThatSettles (juce::Rectangle<int> area, const Screenshot& before)
 {

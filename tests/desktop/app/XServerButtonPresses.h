@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <poll.h>
 #include <vector>
@@ -99,6 +101,28 @@ public:
         }
 
         return times;
+    }
+
+    /** Every press seen so far, without waiting. */
+    const std::vector<unsigned long>& seenSoFar()
+    {
+        if (listening)
+            readPending();
+
+        return times;
+    }
+
+    /** How long before now (microseconds) the server's time `serverMs` was. The X server
+        stamps events with the monotonic clock in milliseconds, kept to 32 bits; a press is
+        placed at the start of its millisecond. */
+    static std::int64_t microsecondsAgo (unsigned long serverMs)
+    {
+        timespec now{};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        const auto nowMicroseconds = static_cast<std::int64_t> (now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        const auto nowMs = static_cast<std::uint32_t> (nowMicroseconds / 1000);
+        const auto agoMs = static_cast<std::uint32_t> (nowMs - static_cast<std::uint32_t> (serverMs));
+        return static_cast<std::int64_t> (agoMs) * 1000 + nowMicroseconds % 1000;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "tests/audio/support/PadBeat.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/app/SettingsWindowsMoves.h"
+#include "tests/desktop/app/XServerButtonPresses.h"
 #include "tests/desktop/support/BeatProjects.h"
 
 #include <algorithm>
@@ -32,8 +33,10 @@ namespace qo::test
 {
 
 /** The song every journey plays: the beat's one-bar pattern in group A's lane at every bar
-    of `bars`, and a stereo audio track whose clip is a 40 ms 700 Hz burst at bar 2 step 1
-    (between two hits of the beat, a tone of no pad). Target SONG. */
+    of `bars`, a stereo audio track whose clip is a 40 ms 700 Hz burst at bar 2 step 1
+    (between two hits of the beat, a tone of no pad), and a MIDI track with a note on every
+    beat of the song and no instrument (its header and clip show, it sounds nothing). Target
+    SONG. */
 struct JourneySong
 {
     static constexpr int bars = 16;
@@ -68,8 +71,24 @@ struct JourneySong
                                                                         clipFrequency * frame / sampleRate));
             });
 
-        if (! writer.session.addAudioClipFromFile (writer.engine, clip, clipTick, 0, 0, "CLIP").ok ||
-            ! writer.session.setActivePlaybackTarget (domain::PlaybackTarget::song()))
+        if (! writer.session.addAudioClipFromFile (writer.engine, clip, clipTick, 0, 0, "CLIP").ok)
+            return {};
+
+        std::uint64_t keys = 0;
+
+        if (! writer.session.addInstrumentTrack (writer.engine, keys))
+            return {};
+
+        auto& arrangement = writer.engine.getArrangement();
+        const auto notes = arrangement.addMidiClip (keys, 0, bars * barTicks);
+
+        for (sequencer::Tick tick = 0; tick < bars * barTicks; tick += beatQuarterTicks)
+            if (notes == 0 || arrangement.addMidiNote (notes, tick, beatQuarterTicks / 2, 60, 100) == 0)
+                return {};
+
+        writer.session.commitSequencerEdit (writer.engine, false);
+
+        if (! writer.session.setActivePlaybackTarget (domain::PlaybackTarget::song()))
             return {};
 
         return writer.save (library, name);
@@ -272,9 +291,17 @@ public:
     }
 
     /** `times` times: PLAY, a while of the song, STOP; each STOP must end the sound within
-        `limitMs` of its click (no onset later), and each PLAY must have sounded. */
+        `limitMs` of its press (no onset later), and each PLAY must have sounded. A press is
+        timed where the X server saw it, placed on the recording's frames by the JACK server's
+        clock: neither the tool that sends the click nor this thread, both late on a loaded
+        machine, moves it. */
     juce::String stopPromptly (int times, double limitMs)
     {
+        XServerButtonPresses presses (app.display.display.name);
+
+        if (! presses.isListening())
+            return "the X server's button presses could not be watched";
+
         auto recorder = listen (times * 3.0 + 10.0);
 
         if (recorder == nullptr)
@@ -296,14 +323,28 @@ public:
             if (! waitFor ([&] { return recorder->framesRecorded() > playClicked + playFrames; }))
                 return "the recording stalled";
 
-            // The click is sent by a tool the test starts, which on a loaded machine takes a
-            // while to start: its moment is when the tool has sent it.
+            const auto pressesBefore = presses.seenSoFar().size();
+
             if (! clickFooter (footerStop))
                 return "STOP could not be clicked";
 
-            const auto stopClicked = recorder->now();
+            const auto clickSent = recorder->now();
+            const auto seen = presses.waitFor (pressesBefore + 1);
 
-            const auto settled = stopClicked + static_cast<std::int64_t> (0.5 * rate);
+            if (seen.size() <= pressesBefore)
+                return "round " + juce::String (round) + ": the X server never saw STOP's press";
+
+            const auto stopPressed = recorder->frameAgo (XServerButtonPresses::microsecondsAgo (seen[pressesBefore]));
+
+            // The press lies between PLAY's click and the end of the tool that sent it (a cycle
+            // and the millisecond the server's time drops of slack): otherwise the clocks
+            // disagree and nothing measured from it would mean anything.
+            if (stopPressed < playClicked || stopPressed > clickSent + ApplicationOnJack::period + rate / 1000)
+                return "round " + juce::String (round) + ": STOP's press placed at frame " +
+                       juce::String (stopPressed) + ", outside " + juce::String (playClicked) + ".." +
+                       juce::String (clickSent);
+
+            const auto settled = std::max (stopPressed, clickSent) + static_cast<std::int64_t> (0.5 * rate);
 
             if (! waitFor ([&] { return recorder->framesRecorded() > settled; }))
                 return "the recording stalled";
@@ -311,17 +352,17 @@ public:
             const auto onsets = onsetsOf (*recorder);
             const auto played = std::count_if (onsets.begin(), onsets.end(),
                                                [&] (const PadBeatOnset& onset)
-                                               { return onset.frame > playClicked && onset.frame < stopClicked; });
+                                               { return onset.frame > playClicked && onset.frame < stopPressed; });
             const auto late =
                 std::find_if (onsets.begin(), onsets.end(),
-                              [&] (const PadBeatOnset& onset) { return onset.frame > stopClicked + limitFrames; });
+                              [&] (const PadBeatOnset& onset) { return onset.frame > stopPressed + limitFrames; });
 
             if (played == 0)
                 problems << "round " << round << ": PLAY was not heard; ";
 
             if (late != onsets.end())
                 problems << "round " << round << ": a hit "
-                         << juce::String ((late->frame - stopClicked) * 1000.0 / rate, 1) << " ms after STOP's click; ";
+                         << juce::String ((late->frame - stopPressed) * 1000.0 / rate, 1) << " ms after STOP's press; ";
         }
 
         return problems;

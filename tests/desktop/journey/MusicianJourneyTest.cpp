@@ -8,7 +8,9 @@
 #include "tests/desktop/journey/JourneyPadToolsSteps.h"
 #include "tests/desktop/journey/JourneyPhoneSteps.h"
 #include "tests/desktop/journey/JourneyRenderSteps.h"
+#include "tests/desktop/journey/JourneyRulerLoopSteps.h"
 #include "tests/desktop/journey/JourneySongPageToolsSteps.h"
+#include "tests/desktop/journey/JourneyTrackToolsSteps.h"
 #include "tests/desktop/journey/JourneyWorkspaceToolsSteps.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,12 @@
 //
 // 1. First start, with ALSA's default device failing to open: the application finds the running
 //    server by itself and a pad press sounds.
-//    The song (a beat in group A's lane on every bar, a stereo audio track's clip at bar 2)
-//    loaded with Load Recent plays on time from its first bar; STOP clicked twenty times while
-//    it plays ends the sound within 100 ms of each click, and no JACK client is opened on the
-//    message thread meanwhile (the track headers paint from the device side's lists). The
+//    The song (a beat in group A's lane on every bar, a stereo audio track's clip at bar 2, a
+//    MIDI track's notes) loaded with Load Recent plays on time from its first bar; STOP clicked
+//    twenty times while it plays ends the sound within 100 ms of each press the X server saw,
+//    and no JACK client is opened on the message thread meanwhile (the track headers paint from
+//    the device side's lists). With LOOP on, the loop's start dragged on the ruler from bar 1 to
+//    bar 3 shows at once, and PLAY from bar 1 plays bar 1 first, bar 2's clip after it. The
 //    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
 //    Ctrl+Shift+R and RENDER write the song into the library's "Renders": 44100 Hz, 24 bit, the
@@ -40,7 +44,10 @@
 //    with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
-//    twice brings A1's echoes back as they were; Ctrl+S saves. The server killed by its pid
+//    twice brings A1's echoes back as they were; Ctrl+S saves. With the tool server switched on
+//    from the header, an assistant adds an instrument track and loads the synth the home's
+//    ~/.vst3 holds onto it from the browser's instrument list; Ctrl+Z takes the synth off and
+//    Ctrl+S saves. The server killed by its pid
 //    while the beat plays: the window keeps answering clicks, the log says the server went, the
 //    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
 //    and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then ends
@@ -90,6 +97,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
         << "JACK clients opened on the message thread while the song played:\n"
         << journey.log();
+    EXPECT_EQ (qo::test::journey::dragTheLoopStartAndHearBarOneFirst (journey), "") << journey.log();
 
     EXPECT_EQ (journey.hearMetronomeWhilePlaying (5.0), "");
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
@@ -109,6 +117,11 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     const auto after = journey.playAndRecord (8.4, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (whyNotPlayedOnTime (after, expected, twoMilliseconds), "") << "the first play after the restart";
+    // And against what was heard before saving, onset by onset from the first bar on.
+    const std::vector<PadBeatOnset> heardBefore (
+        before.begin(), before.begin() + static_cast<long> (std::min (before.size(), expected.size())));
+    EXPECT_EQ (whyNotPlayedOnTime (after, heardBefore, twoMilliseconds), "")
+        << "the first play after the restart against the recording made before saving";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
@@ -124,9 +137,16 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
 TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 {
     const ScopedEnvironmentVariable checkTexts (qo::desktop::DrawnTextCheckHook::environmentVariable, "1");
+    JourneyTrackTools trackTools;
+    const auto synthMissing = trackTools.prepare (journey);
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
+
+    if (synthMissing.isEmpty())
+    {
+        EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
+    }
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using qo::desktop::collectTimelineItems;
 using qo::desktop::TimelineItemRef;
 using qo::desktop::timelineItemToJson;
@@ -99,6 +101,44 @@ TEST (TimelineItemJson, FoundItemsAddTheirOwnKeysAndGoneOnesOnlyTheCommonOnes)
 
     for (const auto& c : cases)
         EXPECT_EQ (jsonText (timelineItemToJson (c.item, arrangement)), c.json);
+}
+
+TEST (TimelineItemJson, TheWholeListWritesEachItemAsItsOwnLookupDoes)
+{
+    // The list's answer writes each item from the entry it was collected from; a single item
+    // finds its entry by id. One item of every kind, two of each list, must read the same.
+    qo::desktop::test::ProjectStateTestProject project;
+    const auto patternId = project.addPattern ("BEAT", {0, 3});
+    int sequenceNumber = 0;
+    ASSERT_TRUE (project.session.createSequence (*project.engine, "", sequenceNumber, false));
+    ASSERT_TRUE (project.session.assignPatternToSequence (*project.engine, sequenceNumber, patternId, 0));
+    auto& engine = *project.engine;
+    auto& arrangement = project.arrangement();
+    ASSERT_NE (arrangement.placeSequence (engine.getPatternEngine(), engine.getSequenceEngine(), sequenceNumber, 768),
+               0u);
+    ASSERT_NE (arrangement.placePattern (engine.getPatternEngine(), patternId, 0, 384), 0u);
+    const auto trackId = project.addInstrumentTrack();
+    const auto midiClipId = arrangement.addMidiClip (trackId, 96, 96);
+    arrangement.addMidiNote (midiClipId, 96, 24, 60, 100);
+    arrangement.addMidiClip (trackId, 1536, 96);
+    const auto laneId = project.laneOfTrack (project.addAudioTrack());
+    ASSERT_NE (project.addAudioClip (laneId, 48), 0u);
+    project.commit();
+
+    const auto items = collectTimelineItems (arrangement);
+    const auto written = qo::desktop::timelineItemsToJson (arrangement);
+    ASSERT_EQ (written.size(), static_cast<int> (items.size()));
+
+    std::set<std::string> kinds;
+
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (jsonText (written[static_cast<int> (i)]), jsonText (timelineItemToJson (items[i], arrangement)));
+        kinds.insert (written[static_cast<int> (i)]["kind"].toString().toStdString());
+    }
+
+    EXPECT_EQ (kinds, (std::set<std::string>{"audio_clip", "midi_clip", "pad_clip", "sequence_block"}));
 }
 
 } // namespace

@@ -153,19 +153,29 @@ inline std::string gainFixtureStateAt (const domain::ExternalPluginInsertState& 
     return state.toBase64Encoding().toStdString();
 }
 
-/** The known-plug-in list holding the installed plug-in as the application's scan child
-    describes it, as the settings file keeps it, so an application starts with it scanned; null
-    when the scan failed. */
+/** The known-plug-in list holding the installed plug-ins as the application's scan child
+    describes them, as the settings file keeps it, so an application starts with them scanned;
+    null when a scan failed. */
+inline std::unique_ptr<juce::XmlElement> scannedKnownListOf (std::initializer_list<juce::File> installed)
+{
+    juce::KnownPluginList list;
+
+    for (const auto& plugin : installed)
+    {
+        const auto description = scannedDescriptionOf (plugin);
+
+        if (! description.has_value())
+            return nullptr;
+
+        list.addType (*description);
+    }
+
+    return list.createXml();
+}
+
 inline std::unique_ptr<juce::XmlElement> scannedKnownListOf (const juce::File& installed)
 {
-    const auto description = scannedDescriptionOf (installed);
-
-    if (! description.has_value())
-        return nullptr;
-
-    juce::KnownPluginList list;
-    list.addType (*description);
-    return list.createXml();
+    return scannedKnownListOf ({installed});
 }
 
 } // namespace qo::desktop::test

@@ -209,6 +209,12 @@ TEST_F (JobsFixture, CancellingMarksOnlyARunningJob)
     EXPECT_TRUE (static_cast<bool> (object["running"]));
     EXPECT_EQ (static_cast<juce::int64> (object["updatedAtMs"]), 1300);
 
+    // A progress report the worker posted before it saw the cancel keeps the job cancelling.
+    EXPECT_EQ (jobs.applyProgress (id, Progress{Stage::polling, "LALAL.AI processing BASS: 40%", 0.47, 40}),
+               "Cancelling LALAL.AI separation...");
+    EXPECT_EQ (jobs.toJson (id)["stage"].toString(), "cancelling");
+    EXPECT_EQ (jobs.toJson (id)["status"].toString(), "cancelling");
+
     jobs.finish (id, "cancelled", "LALAL.AI separation cancelled.", 0);
     EXPECT_FALSE (jobs.markCancelling());
 }

@@ -194,9 +194,10 @@ TEST (StemServiceKeyFlow, ShutdownEndsACheckStalledAtTheServiceAtOnce)
     bench.flow->runMinutesCheck ("key-7Q3", "Testing LALAL.AI key...");
     ASSERT_TRUE (bench.fake.waitForRequests (1));
 
-    // What the controller's destructor does before it joins the stem worker.
-    const auto stopping = std::chrono::steady_clock::now();
+    // What the controller's destructor does before it joins the stem worker: the join returns
+    // while the service still holds the check unanswered (its answer comes only when the fake
+    // goes), and nothing more is asked of the service.
     bench.service.abandon();
     bench.worker.join();
-    EXPECT_LT (std::chrono::steady_clock::now() - stopping, std::chrono::seconds (1));
+    EXPECT_EQ (bench.fake.requests().size(), 1u);
 }

@@ -177,13 +177,21 @@ TEST (TimelineStemSeparationFlow, CancelStopsTheRunOnceAndLeavesTheProjectAsItWa
     ASSERT_TRUE (started.started);
     ASSERT_TRUE (bench.runUntil ([&] { return bench.paths().contains ("/api/v1/check/"); }));
 
-    bench.overlay.onCancel = [&] { bench.flow.cancel(); };
+    // The job as the press left it, read in the press's own handler: once the service answers
+    // the cancel, a later read may already find it cancelled.
+    juce::var cancelling;
+    auto enabledAfterThePress = true;
+    bench.overlay.onCancel = [&]
+    {
+        bench.flow.cancel();
+        cancelling = bench.flow.jobToJson (started.jobId);
+        enabledAfterThePress = bench.overlay.getButton().isEnabled();
+    };
     bench.overlay.getButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    const auto cancelling = bench.flow.jobToJson (started.jobId);
+    ASSERT_TRUE (bench.runUntil ([&] { return ! cancelling.isVoid(); }));
     EXPECT_EQ (cancelling["stage"].toString(), "cancelling");
     EXPECT_TRUE (static_cast<bool> (cancelling["cancelRequested"]));
-    EXPECT_FALSE (bench.overlay.getButton().isEnabled()) << "a second press finds it disabled";
+    EXPECT_FALSE (enabledAfterThePress) << "a second press finds it disabled";
 
     ASSERT_TRUE (bench.runUntil ([&] { return ! bench.job()["running"]; }));
     EXPECT_EQ (bench.job()["status"].toString(), "cancelled");
