@@ -371,8 +371,15 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const PadRenderContext& con
         return failure (insertError.empty() ? insertsNotPreparedMessage : insertError.c_str());
 
     // Seeded from the context so that the same context prints the same file.
+    // Set once, before the render: the units of the slots left off need no buffers.
+    std::uint32_t slotsInUse = 0;
+
+    for (int s = 0; s < live::liveEffectSlotCount; ++s)
+        if (context.liveEffects.slots[static_cast<std::size_t> (s)].enabled)
+            slotsInUse |= 1u << s;
+
     auto rack = std::make_unique<live::LiveEffectRack> (context.liveEffectRandomSeed);
-    rack->prepare (rate, block, outputChannels);
+    rack->prepare (rate, block, outputChannels, slotsInUse);
     rack->setMix (std::clamp (context.liveEffects.mix, 0.0f, 1.0f));
 
     for (int s = 0; s < live::liveEffectSlotCount; ++s)

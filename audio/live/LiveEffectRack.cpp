@@ -128,7 +128,7 @@ LiveEffectRack::LiveEffectRack (std::uint32_t randomSeed)
 
 LiveEffectRack::~LiveEffectRack() = default;
 
-void LiveEffectRack::prepare (double newSampleRate, int newBlockSize, int newChannels)
+void LiveEffectRack::prepare (double newSampleRate, int newBlockSize, int newChannels, std::uint32_t slotsInUse)
 {
     QO_ASSERT_NOT_RENDERING_THREAD();
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -140,8 +140,14 @@ void LiveEffectRack::prepare (double newSampleRate, int newBlockSize, int newCha
     dry.setSize (2, blockSize, false, false, true);
     wet.setSize (2, blockSize, false, false, true);
 
-    for (auto& slot : slots)
-        slot.units->prepare (sampleRate, blockSize);
+    for (int s = 0; s < liveEffectSlotCount; ++s)
+    {
+        auto& slot = slots[static_cast<std::size_t> (s)];
+        slot.unitsPrepared = (slotsInUse & (1u << s)) != 0;
+
+        if (slot.unitsPrepared)
+            slot.units->prepare (sampleRate, blockSize);
+    }
 
     mixSmoother.reset (stepsFor (sampleRate, 0.02));
     mixSmoother.setCurrentAndTargetValue (clampUnit (mix.load (std::memory_order_relaxed)));
@@ -306,7 +312,7 @@ void LiveEffectRack::processSlot (int slotIndex, juce::AudioBuffer<float>& buffe
     auto& slot = slots[static_cast<std::size_t> (slotIndex)];
     const auto& setting = settings[static_cast<std::size_t> (slotIndex)];
     const int kind = toLiveEffectKind (static_cast<LiveEffectType> (setting.type.load (std::memory_order_relaxed)));
-    const bool enabled = setting.enabled.load (std::memory_order_relaxed);
+    const bool enabled = slot.unitsPrepared && setting.enabled.load (std::memory_order_relaxed);
 
     // A new kind waits until the old one has faded out; the slot's units restart clean.
     if (kind != slot.activeKind)

@@ -59,8 +59,13 @@ public:
         (1..2) for the coming blocks; sizes every buffer and delay line, puts the
         smoothers at rest (parameters 0.5, fades 0, the mix at its setting), makes
         slot s hold kind s + 1 with parameters 0.5 (enabled flags stay), then resets.
+        With `slotsInUse` (bit s for slot s), the units of the other slots get no buffers:
+        those slots process as disabled whatever their flag says. An offline render whose
+        rack is set once, before it renders, prepares only the slots it enables.
     */
-    void prepare (double sampleRate, int blockSize, int channels);
+    void prepare (double sampleRate, int blockSize, int channels, std::uint32_t slotsInUse = allSlots);
+
+    static constexpr std::uint32_t allSlots = (1u << liveEffectSlotCount) - 1u;
 
     /** Every unit of every slot and the output stage back to their initial state,
         delay lines and capture buffers cleared.
@@ -143,6 +148,8 @@ private:
         Smoother fade;
         bool switchPending = false;
         bool unitsReset = true;
+        /** False while the units have no buffers: the slot then stays disabled. */
+        bool unitsPrepared = false;
         LiveEffectSlotSync sync;
         std::unique_ptr<SlotUnits> units;
     };

@@ -191,6 +191,29 @@ TEST (LiveEffectRack, PrepareGivesSlotsTheirDefaultKindsKeepsEnabledFlagsAndEnds
     EXPECT_FALSE (rack.isIdle());
 }
 
+TEST (LiveEffectRack, SlotsLeftOutOfThePreparationStayOffAndTheRestSoundAsInAWholeRack)
+{
+    // Slot 0 runs a beat repeat in every rack; slot 1 is enabled too but prepared only in the
+    // whole rack, so the partial rack must sound like a whole rack with slot 1 off.
+    const auto signal = [] (int channel, int n)
+    { return liveEffectRackSine (n, channel == 0 ? 220.0 : 330.0, 48000.0, 0.5f); };
+
+    const auto render = [&signal] (std::uint32_t slotsInUse, bool slotOneOn)
+    {
+        LiveEffectRack rack (LiveEffectRack::defaultRandomSeed);
+        rack.prepare (48000.0, 512, 2, slotsInUse);
+        enableSlot (rack, 0, LiveEffectType::beatRepeat, 0.7f, 0.3f);
+        enableSlot (rack, 1, LiveEffectType::filter, 0.1f, 0.9f);
+        rack.setSlotEnabled (1, slotOneOn);
+        return liveEffectRackRender (rack, signal, 24000, 512, {120.0, 0.0, true, true});
+    };
+
+    const auto whole = render (LiveEffectRack::allSlots, false);
+    const auto partial = render (1u, true);
+    EXPECT_EQ (partial, whole) << "sample for sample";
+    EXPECT_NE (render (LiveEffectRack::allSlots, true), whole) << "slot 1 does change the sound when prepared";
+}
+
 TEST (LiveEffectRack, ResetControlsDisablesSlotsAndCentresParametersButKeepsKinds)
 {
     auto rack = makeRack (48000.0, 128);
