@@ -851,6 +851,10 @@ private:
             observer->reached (point);
     }
     bool waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept;
+    /** The worker renders a block or has yet to commit one (device thread). */
+    bool isWorkerRenderingOrCommitting() const noexcept;
+    /** When a device block stops waiting for the worker: half its own duration after it began. */
+    double workerWaitDeadline (int numSamples, double callbackStartSeconds) const noexcept;
     /** The device thread, for live activity while the FIFO is in use: keeps the worker out,
         drops what was rendered ahead and puts the song back to the frame heard last. False
         when the worker is still rendering at half the block (the FIFO then stays as it is). */

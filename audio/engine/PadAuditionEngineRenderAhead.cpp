@@ -70,6 +70,21 @@ namespace
         finishing. */
     constexpr double workerWaitShareOfBlock = 0.5;
 
+    /** Yields the device thread while `busy()` holds, up to `deadline` on `now()`'s clock: false
+        when the deadline came first. No lock: the worker only ever clears the flags `busy` reads. */
+    template <typename Busy, typename Now> bool yieldWhileBusy (Busy busy, Now now, double deadline) noexcept
+    {
+        while (busy())
+        {
+            if (now() >= deadline)
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+
     void requestRealtimePriority() noexcept
     {
         sched_param parameters{};
@@ -576,18 +591,12 @@ PadAuditionEngine::TakeOver PadAuditionEngine::takeOverFromRenderAhead (juce::Au
     // use and renders this block's audio, or backs out: it is waited for, on the deadline of a
     // block the worker is finishing. Leaving the block silent instead would delay all that
     // follows; rendering it here meanwhile would play the engine's state twice.
-    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
-
-    while (workerRendering.load (std::memory_order_seq_cst) || workerCommitPending.load (std::memory_order_seq_cst))
+    if (! yieldWhileBusy ([this] { return isWorkerRenderingOrCommitting(); }, [this] { return transport.nowSeconds(); },
+                          workerWaitDeadline (numSamples, callbackStartSeconds)))
     {
-        if (transport.nowSeconds() >= deadline)
-        {
-            // Its block goes into the FIFO for the next device block.
-            renderAheadActive.store (true, std::memory_order_seq_cst);
-            return TakeOver::workerStillRendering;
-        }
-
-        std::this_thread::yield();
+        // Its block goes into the FIFO for the next device block.
+        renderAheadActive.store (true, std::memory_order_seq_cst);
+        return TakeOver::workerStillRendering;
     }
 
     if (renderAheadFifo.getNumReady() == 0)
@@ -634,25 +643,25 @@ void PadAuditionEngine::resumeRenderAheadAfterDirectBlock (int numInputChannels,
     renderAheadActive.store (true, std::memory_order_seq_cst);
 }
 
+bool PadAuditionEngine::isWorkerRenderingOrCommitting() const noexcept
+{
+    return workerRendering.load (std::memory_order_seq_cst) || workerCommitPending.load (std::memory_order_seq_cst);
+}
+
+double PadAuditionEngine::workerWaitDeadline (int numSamples, double callbackStartSeconds) const noexcept
+{
+    return callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
+}
+
 bool PadAuditionEngine::waitForWorkerBlock (int numSamples, double callbackStartSeconds) noexcept
 {
-    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
-
-    while (renderAheadFifo.getNumReady() < numSamples)
-    {
-        // The worker sets `workerCommitPending` before it clears `workerRendering`, and clears it
-        // only after its commit: with both clear, the FIFO holds all it is going to.
-        if (! workerRendering.load (std::memory_order_seq_cst) &&
-            ! workerCommitPending.load (std::memory_order_seq_cst))
-            return renderAheadFifo.getNumReady() >= numSamples;
-
-        if (transport.nowSeconds() >= deadline)
-            return false;
-
-        std::this_thread::yield();
-    }
-
-    return true;
+    // The worker sets `workerCommitPending` before it clears `workerRendering`, and clears it only
+    // after its commit: with both clear, the FIFO holds all it is going to.
+    return yieldWhileBusy ([this, numSamples]
+                           { return renderAheadFifo.getNumReady() < numSamples && isWorkerRenderingOrCommitting(); },
+                           [this] { return transport.nowSeconds(); },
+                           workerWaitDeadline (numSamples, callbackStartSeconds)) &&
+           renderAheadFifo.getNumReady() >= numSamples;
 }
 
 bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double callbackStartSeconds) noexcept
@@ -665,15 +674,10 @@ bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double 
     // Dropping the FIFO while the worker still renders would leave the song's state beyond what
     // was heard with no way back: the worker is waited for, on the deadline of a block it is
     // finishing, and past it this block stays silent with the FIFO as it is, for the next one.
-    const auto deadline = callbackStartSeconds + workerWaitShareOfBlock * numSamples / sampleRate;
-
-    while (workerRendering.load (std::memory_order_seq_cst))
-    {
-        if (transport.nowSeconds() >= deadline)
-            return false;
-
-        std::this_thread::yield();
-    }
+    if (! yieldWhileBusy ([this] { return workerRendering.load (std::memory_order_seq_cst); },
+                          [this] { return transport.nowSeconds(); },
+                          workerWaitDeadline (numSamples, callbackStartSeconds)))
+        return false;
 
     const auto heardFrame = renderAheadFramesTaken;
     const auto dropped = renderAheadFifo.getNumReady();
