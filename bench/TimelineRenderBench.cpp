@@ -22,15 +22,17 @@ void reportRealTime (benchmark::State& state, double renderedSeconds)
     state.counters["realTimeMultiple"] = benchmark::Counter (renderedSeconds, benchmark::Counter::kIsRate);
 }
 
-void songExport (benchmark::State& state)
+/** The dense song exported from tick 0 to `endTick` once per iteration, the file deleted after
+    each: the seconds rendered, or a negative figure when a render failed (reported to `state`). */
+double exportSong (benchmark::State& state, sequencer::Tick endTick, bool includeTail, double seconds)
 {
     pinToOneCore();
     DenseSong song;
     runtime::TimelineExportRenderRequest request;
     request.startTick = 0;
-    request.endTick = songBars * 384;
+    request.endTick = endTick;
     request.sampleRate = benchRate;
-    request.includeTail = true;
+    request.includeTail = includeTail;
     song.session.captureTimelineExportSources (request, *song.engine);
     double renderedSeconds = 0.0;
 
@@ -41,14 +43,20 @@ void songExport (benchmark::State& state)
         if (! result.success)
         {
             state.SkipWithError (result.error.toRawUTF8());
-            return;
+            return -1.0;
         }
 
         result.file.deleteFile();
-        renderedSeconds += songSeconds;
+        renderedSeconds += seconds;
     }
 
-    reportRealTime (state, renderedSeconds);
+    return renderedSeconds;
+}
+
+void songExport (benchmark::State& state)
+{
+    if (const auto renderedSeconds = exportSong (state, songBars * 384, true, songSeconds); renderedSeconds >= 0.0)
+        reportRealTime (state, renderedSeconds);
 }
 
 /** One bar of the song exported without its tail: what a render costs besides its length (the
@@ -56,27 +64,7 @@ void songExport (benchmark::State& state)
     it tells how much of the figures above is not the block loop. */
 void oneBarExport (benchmark::State& state)
 {
-    pinToOneCore();
-    DenseSong song;
-    runtime::TimelineExportRenderRequest request;
-    request.startTick = 0;
-    request.endTick = 384;
-    request.sampleRate = benchRate;
-    request.includeTail = false;
-    song.session.captureTimelineExportSources (request, *song.engine);
-
-    for (auto _ : state)
-    {
-        const auto result = song.session.renderTimelineExportToTemporaryFile (request);
-
-        if (! result.success)
-        {
-            state.SkipWithError (result.error.toRawUTF8());
-            return;
-        }
-
-        result.file.deleteFile();
-    }
+    exportSong (state, 384, false, 0.0);
 }
 
 void songBounce (benchmark::State& state)

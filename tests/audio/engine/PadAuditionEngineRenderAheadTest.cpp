@@ -47,6 +47,19 @@ namespace
         return source;
     }
 
+    /** A one-bar pattern whose only event holds pad 1 for the whole bar, made the playback
+        target: false when the engine refuses it. */
+    bool playOneBarOfPadOne (PadAuditionEngine& engine)
+    {
+        auto& patterns = engine.getPatternEngine();
+        const auto pattern = patterns.createPattern (0, "P");
+        patterns.setPatternBars (pattern, 1);
+        sequencer::PhraseEventSettings settings;
+        settings.lengthTicks = 384;
+        patterns.addEvent (pattern, 0, 0, settings);
+        return engine.selectPatternPlaybackTarget (pattern);
+    }
+
     /** Yields until `condition` holds (the worker's progress); false only when it never
         comes, after a minute, so that a broken worker fails instead of hanging the run.
     */
@@ -172,13 +185,7 @@ namespace
 
             EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-long.wav", 96000)));
 
-            auto& patterns = engine->getPatternEngine();
-            const auto pattern = patterns.createPattern (0, "P");
-            patterns.setPatternBars (pattern, 1);
-            sequencer::PhraseEventSettings settings;
-            settings.lengthTicks = 384;
-            patterns.addEvent (pattern, 0, 0, settings);
-            EXPECT_TRUE (engine->selectPatternPlaybackTarget (pattern));
+            EXPECT_TRUE (playOneBarOfPadOne (*engine));
         }
 
         void TearDown() override
@@ -838,13 +845,7 @@ namespace
             { return 0.3f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frame / 480.0)); };
             EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-song.wav", 96000, sine)));
 
-            auto& patterns = engine->getPatternEngine();
-            const auto pattern = patterns.createPattern (0, "P");
-            patterns.setPatternBars (pattern, 1);
-            sequencer::PhraseEventSettings settings;
-            settings.lengthTicks = 384;
-            patterns.addEvent (pattern, 0, 0, settings);
-            EXPECT_TRUE (engine->selectPatternPlaybackTarget (pattern));
+            EXPECT_TRUE (playOneBarOfPadOne (*engine));
 
             engine->setRenderAheadBlockSize (ahead);
             engine->restartRenderAhead();
