@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audio/effects/ExternalPluginInsertProcessor.h"
+#include "audio/engine/RenderAheadSkipReason.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ struct EnginePerformanceStats
         worker had left it and so jumped ahead (skips). */
     std::uint64_t renderAheadRewinds = 0;
     std::uint64_t renderAheadSkips = 0;
+    /** The skips by their reason, indexed by `RenderAheadSkipReason`. */
+    std::array<std::uint64_t, renderAheadSkipReasonCount> renderAheadSkipsByReason{};
     int renderAheadFifoSamples = 0;
     int renderAheadFifoCapacitySamples = 0;
     double renderAheadFifoFillPercent = 0.0;

@@ -300,6 +300,12 @@ bool EngineTransport::rewindTo (const RenderPosition& position) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
 
+    // Stopped then and now with nothing applied between (a count-in runs): nothing to put back.
+    if (! running && ! position.running && position.appliedSerial == appliedSerial &&
+        position.locateGeneration == locateGeneration && position.runGeneration == runGeneration &&
+        position.positionTicks == positionTicks)
+        return true;
+
     if (! running || ! position.running || ! runPlaying || ! position.runPlaying ||
         position.appliedSerial != appliedSerial || position.locateGeneration != locateGeneration ||
         position.runGeneration != runGeneration || ! std::isfinite (position.positionTicks) ||

@@ -170,8 +170,9 @@ public:
 
     /** Rendering thread, between two blocks: moves the playhead back to `position`, taken
         earlier in the same run while playing, so that blocks rendered but never heard are
-        rendered again. False (nothing changed) when a request was applied, the playhead moved
-        or stopped or a new run began since, or `position` lies ahead. */
+        rendered again; a transport stopped then and now that nothing moved (a count-in runs)
+        is left as it is. False (nothing changed) when a request was applied, the playhead
+        moved or stopped or a new run began since, or `position` lies ahead. */
     bool rewindTo (const RenderPosition& position) noexcept;
 
 private:

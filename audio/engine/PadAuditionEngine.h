@@ -8,6 +8,7 @@
 #include "audio/engine/PadRenderContext.h"
 #include "audio/engine/RenderAheadHandOverPoints.h"
 #include "audio/engine/RenderAheadRewindPoint.h"
+#include "audio/engine/RenderAheadSkipReason.h"
 #include "audio/engine/TransportSnapshot.h"
 #include "audio/engine/WakeSignal.h"
 #include "audio/live/LiveEffectRack.h"
@@ -870,10 +871,11 @@ private:
     void markRenderAheadRewindPointCommitted() noexcept;
     /** Device thread, the worker kept out and the FIFO emptied: restores the song's state at
         the block that holds `heardFrame` (the FIFO's running count of frames the device took)
-        and renders again, silently, that block's frames the device had already taken. False
-        (nothing changed) when no kept block holds the frame or something the state does not
-        cover happened since (a command, an instrument note, a count-in, timeline audio). */
-    bool rewindToHeardFrame (std::uint64_t heardFrame) noexcept;
+        and renders again, silently, that block's frames the device had already taken. Empty
+        when it did; else why not (nothing changed): no kept block holds the frame, or
+        something the state does not cover happened since (a command, an instrument note, a
+        count-in, timeline audio, a move of the transport). */
+    std::optional<RenderAheadSkipReason> rewindToHeardFrame (std::uint64_t heardFrame) noexcept;
 
     // Callback timing (PadAuditionEnginePerformance.cpp).
     void resetCallbackTimingForStop() noexcept;
@@ -1102,6 +1104,7 @@ private:
     std::uint64_t instrumentNoteStarts = 0;
     std::atomic<std::uint64_t> renderAheadRewinds{0};
     std::atomic<std::uint64_t> renderAheadSkips{0};
+    std::array<std::atomic<std::uint64_t>, renderAheadSkipReasonCount> renderAheadSkipsByReason{};
     // Tests only (PadAuditionEngineTestAccess): told of each hand-over point.
     std::atomic<RenderAheadHandOverObserver*> handOverObserver{nullptr};
     std::atomic<int> renderBlockDepth{0};

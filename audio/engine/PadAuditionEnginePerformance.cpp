@@ -86,6 +86,10 @@ void PadAuditionEngine::resetPerformanceStats()
     renderAheadBlocksConsumed.store (0, std::memory_order_relaxed);
     renderAheadRewinds.store (0, std::memory_order_relaxed);
     renderAheadSkips.store (0, std::memory_order_relaxed);
+
+    for (auto& count : renderAheadSkipsByReason)
+        count.store (0, std::memory_order_relaxed);
+
     maxEventsSeen.store (0, std::memory_order_relaxed);
 
     if (pluginProcessor != nullptr)
@@ -121,6 +125,9 @@ EnginePerformanceStats PadAuditionEngine::getPerformanceStats() const
     stats.renderAheadBlocksConsumed = renderAheadBlocksConsumed.load (std::memory_order_relaxed);
     stats.renderAheadRewinds = renderAheadRewinds.load (std::memory_order_relaxed);
     stats.renderAheadSkips = renderAheadSkips.load (std::memory_order_relaxed);
+
+    for (std::size_t reason = 0; reason < stats.renderAheadSkipsByReason.size(); ++reason)
+        stats.renderAheadSkipsByReason[reason] = renderAheadSkipsByReason[reason].load (std::memory_order_relaxed);
     stats.renderAheadFifoSamples = renderAheadFifo.getNumReady();
     stats.renderAheadFifoCapacitySamples = renderAheadFifoCapacity;
     stats.renderAheadFifoFillPercent =

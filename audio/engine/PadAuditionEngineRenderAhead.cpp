@@ -689,8 +689,14 @@ bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double 
     flushRequested.store (false, std::memory_order_seq_cst);
     fadeInSamplesRemaining.store (0, std::memory_order_relaxed);
 
-    if (dropped > 0 && ! rewindToHeardFrame (heardFrame))
-        renderAheadSkips.fetch_add (1, std::memory_order_relaxed);
+    if (dropped > 0)
+    {
+        if (const auto refused = rewindToHeardFrame (heardFrame))
+        {
+            renderAheadSkips.fetch_add (1, std::memory_order_relaxed);
+            renderAheadSkipsByReason[static_cast<std::size_t> (*refused)].fetch_add (1, std::memory_order_relaxed);
+        }
+    }
 
     return true;
 }

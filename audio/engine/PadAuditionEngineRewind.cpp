@@ -15,11 +15,14 @@
     silently, the part of the block it had already played: the engine then stands exactly at the
     frame heard last, and the hit starts in the next block with the song seamlessly after it.
 
+    A count-in is gone back over too (its position and the beats it clicked): a hit played
+    into one would otherwise move its end, and the song after it, ahead by the dropped frames.
+
     What the state does not cover is not gone back over: a stretch in which a command was
     applied, an instrument note started (a plug-in or a MIDI device heard it already), a count-in
-    ran or timeline audio played keeps the old way (the song goes on from where the worker left
-    it). Effects and plug-in inserts are not put back either: they process the stretch again,
-    which for a delay or a reverb adds the dropped frames' faint tail once more.
+    started, was cancelled or ended, or timeline audio played keeps the old way (the song goes on from where the worker
+   left it). Effects and plug-in inserts are not put back either: they process the stretch again, which for a delay or a
+   reverb adds the dropped frames' faint tail once more.
 
     Nothing here locks or allocates on the rendering side: the entries are sized at construction
     and copying a voice only copies a shared sample's reference (the sample cache keeps its own).
@@ -70,7 +73,7 @@ void PadAuditionEngine::keepRenderAheadRewindPoint (int frames) noexcept
     point.transport = transport.getRenderPosition();
     point.appliedCommands = appliedCommands.load (std::memory_order_relaxed);
     point.instrumentNoteStarts = instrumentNoteStarts;
-    point.countInRunning = countIn.isRunning();
+    point.countIn = countIn.getRenderState();
     point.timelineAudioPlaying = timelineAudioRenderer->getActivePlaybackCount() > 0;
 
     // Both hold at most the pool's size, reserved at construction.
@@ -99,10 +102,12 @@ void PadAuditionEngine::markRenderAheadRewindPointCommitted() noexcept
     (*rewindPoints)[static_cast<std::size_t> ((rewindPointsKept - 1) % renderAheadRewindPointCount)].committed = true;
 }
 
-bool PadAuditionEngine::rewindToHeardFrame (std::uint64_t heardFrame) noexcept
+std::optional<RenderAheadSkipReason> PadAuditionEngine::rewindToHeardFrame (std::uint64_t heardFrame) noexcept
 {
+    using Reason = RenderAheadSkipReason;
+
     if (rewindPoints == nullptr)
-        return false;
+        return Reason::noKeptBlock;
 
     const auto holdsHeardFrame = [heardFrame] (const RenderAheadRewindPoint& point)
     {
@@ -113,18 +118,28 @@ bool PadAuditionEngine::rewindToHeardFrame (std::uint64_t heardFrame) noexcept
     const auto found = std::find_if (rewindPoints->begin(), rewindPoints->end(), holdsHeardFrame);
 
     if (found == rewindPoints->end())
-        return false;
+        return Reason::noKeptBlock;
 
     auto& point = *found;
 
-    if (point.appliedCommands != appliedCommands.load (std::memory_order_relaxed) ||
-        point.instrumentNoteStarts != instrumentNoteStarts || instrumentNotes->hasSoundingSources() ||
-        point.countInRunning || countIn.isRunning() || point.timelineAudioPlaying ||
-        timelineAudioRenderer->getActivePlaybackCount() > 0)
-        return false;
+    if (point.appliedCommands != appliedCommands.load (std::memory_order_relaxed))
+        return Reason::commandApplied;
+
+    if (point.instrumentNoteStarts != instrumentNoteStarts || instrumentNotes->hasSoundingSources())
+        return Reason::instrumentNote;
+
+    // A count-in started or cancelled since cannot be gone back over; one that ended since
+    // started the transport, which refuses below.
+    if (point.countIn.requestsTaken != countIn.getRenderState().requestsTaken)
+        return Reason::countIn;
+
+    if (point.timelineAudioPlaying || timelineAudioRenderer->getActivePlaybackCount() > 0)
+        return Reason::timelineAudio;
 
     if (! transport.rewindTo (point.transport))
-        return false;
+        return Reason::transport;
+
+    countIn.restoreRenderState (point.countIn);
 
     for (const auto index : activeVoices)
         voices[static_cast<std::size_t> (index)].reset();
@@ -156,7 +171,7 @@ bool PadAuditionEngine::rewindToHeardFrame (std::uint64_t heardFrame) noexcept
     }
 
     renderAheadRewinds.fetch_add (1, std::memory_order_relaxed);
-    return true;
+    return std::nullopt;
 }
 
 } // namespace qo::audio

@@ -3,6 +3,7 @@
 #include "audio/engine/EngineTransport.h"
 #include "audio/mixer/MixLaws.h"
 #include "audio/playback/ClickVoiceBank.h"
+#include "audio/playback/CountInClock.h"
 #include "audio/voices/PadVoice.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct RenderAheadRewindPoint
     EngineTransport::RenderPosition transport;
     std::uint64_t appliedCommands = 0;
     std::uint64_t instrumentNoteStarts = 0;
-    bool countInRunning = false;
+    CountInClock::RenderState countIn;
     bool timelineAudioPlaying = false;
 
     /** The pool's active voices, in start order, with their indexes. */

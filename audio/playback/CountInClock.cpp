@@ -47,6 +47,7 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
 
     if (cancelRequested.exchange (false, std::memory_order_acq_rel))
     {
+        ++requestsTaken;
         step.cancelled = true;
         running = false;
         beats = std::max (beats, std::int32_t{1});
@@ -59,6 +60,7 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
 
     if (startRequested.exchange (false, std::memory_order_acq_rel))
     {
+        ++requestsTaken;
         step.started = true;
         positionTicks = 0.0;
         running = true;
@@ -70,6 +72,38 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
     }
 
     return step;
+}
+
+CountInClock::RenderState CountInClock::getRenderState() const noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+    return {running, positionTicks, targetTick, beats, lastBeat, finishedTargetTick, requestsTaken};
+}
+
+bool CountInClock::restoreRenderState (const RenderState& state) noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+
+    if (state.requestsTaken != requestsTaken)
+        return false;
+
+    running = state.running;
+    positionTicks = state.positionTicks;
+    targetTick = state.targetTick;
+    beats = state.beats;
+    lastBeat = state.lastBeat;
+    finishedTargetTick = state.finishedTargetTick;
+
+    if (running)
+    {
+        const auto totalTicks = static_cast<double> (clampCountInBeats (beats) * sequencer::ticksPerQuarterNote);
+        active.store (true, std::memory_order_relaxed);
+        remainingTicks.store (
+            std::max (static_cast<sequencer::Tick> (std::ceil (totalTicks - positionTicks)), sequencer::Tick{0}),
+            std::memory_order_relaxed);
+    }
+
+    return true;
 }
 
 bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int signatureNumerator, bool clicksEnabled,

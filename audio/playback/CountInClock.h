@@ -95,6 +95,27 @@ public:
     /** Rendering side: ticks since the running count-in began. */
     double getPositionTicks() const noexcept { return positionTicks; }
 
+    /** The rendering side's state between two blocks: what a live hit's rewind over blocks
+        rendered ahead puts back, so a count-in does not jump ahead by the dropped frames. */
+    struct RenderState
+    {
+        bool running = false;
+        double positionTicks = 0.0;
+        sequencer::Tick targetTick = 0;
+        std::int32_t beats = 4;
+        std::int32_t lastBeat = -1;
+        sequencer::Tick finishedTargetTick = 0;
+        /** Starts and cancels taken so far: a state from before one is no place to go back to. */
+        std::uint64_t requestsTaken = 0;
+    };
+
+    /** Rendering side, between two blocks. */
+    RenderState getRenderState() const noexcept;
+
+    /** Rendering side, between two blocks: back to `state`, taken earlier with no start or
+        cancel taken since. False (nothing changed) otherwise. */
+    bool restoreRenderState (const RenderState& state) noexcept;
+
 private:
     domain::OwnerThread ownerThread;
     // Shared. The message thread stores the target and the beats before the start
@@ -115,6 +136,7 @@ private:
     std::int32_t beats = 4;
     std::int32_t lastBeat = -1;
     sequencer::Tick finishedTargetTick = 0;
+    std::uint64_t requestsTaken = 0;
 };
 
 } // namespace qo::audio

@@ -9,6 +9,7 @@
 #include "desktop/controller/DesktopProjectFlows.h"
 #include "desktop/controller/DesktopRenderSetup.h"
 #include "desktop/controller/DesktopTimelineCommandTarget.h"
+#include "desktop/controller/DragPointerOverWindows.h"
 #include "desktop/diagnostics/DesktopDiagnosticsFlows.h"
 #include "desktop/keyboard/DesktopKeyboardWindowFlow.h"
 #include "desktop/keyboard/DesktopShortcuts.h"
@@ -259,6 +260,11 @@ DesktopRenderSetup DesktopPlayerComponent::Impl::buildRenderSetup() const
 bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally (
     const juce::DragAndDropTarget::SourceDetails& details, juce::StringArray& files, bool& canMoveFiles)
 {
+    // Asked once per drag, after a while over no drop target: still over our window, the drag
+    // stays inside and can be dropped there.
+    if (dragPointerIsOverOwnWindow (juce::Desktop::getMousePosition()))
+        return false;
+
     if (const auto file = ui::browserAudioFileFromDragDescription (details.description); file && file->existsAsFile())
     {
         files.add (file->getFullPathName());

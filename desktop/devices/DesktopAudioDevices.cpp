@@ -165,6 +165,29 @@ void DesktopAudioDevices::handleAudioDeviceChange()
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
 }
 
+void DesktopAudioDevices::logRenderAheadRewindsWhenChanged()
+{
+    // Live hits that dropped audio rendered ahead: a skip moved the song on by what was dropped,
+    // so a hit recorded after it may land late; its reason tells which state could not be put back.
+    const auto stats = context.engine.getPerformanceStats();
+
+    if (stats.renderAheadRewinds == loggedRenderAheadRewinds && stats.renderAheadSkips == loggedRenderAheadSkips)
+        return;
+
+    loggedRenderAheadRewinds = stats.renderAheadRewinds;
+    loggedRenderAheadSkips = stats.renderAheadSkips;
+    juce::String line ("QO Studio engine: render-ahead rewinds=");
+    line << juce::String (static_cast<juce::int64> (stats.renderAheadRewinds))
+         << " skips=" << juce::String (static_cast<juce::int64> (stats.renderAheadSkips));
+
+    for (int reason = 0; reason < audio::renderAheadSkipReasonCount; ++reason)
+        if (const auto count = stats.renderAheadSkipsByReason[static_cast<std::size_t> (reason)]; count > 0)
+            line << " " << audio::renderAheadSkipReasonName (static_cast<audio::RenderAheadSkipReason> (reason)) << "="
+                 << juce::String (static_cast<juce::int64> (count));
+
+    juce::Logger::writeToLog (line);
+}
+
 void DesktopAudioDevices::checkAudioDeviceWatchdog()
 {
     if (++watchdogChecksSinceMidiListing >= watchdogChecksPerMidiListing)
@@ -178,6 +201,7 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
 
     // The session marker's audio figures are refreshed with every check.
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
+    logRenderAheadRewindsWhenChanged();
 
     if (audioDeviceChangeInProgress || context.deviceCoordinator.getStatus().recovering)
         return;

@@ -122,6 +122,8 @@ private:
     TimelineInputRecordingState timelineInputRecording() const;
     void resyncEngineImmediately();
     void resetWatchdogCounters();
+    /** Logs the engine's render-ahead rewinds and skips (with their reasons) when they changed. */
+    void logRenderAheadRewindsWhenChanged();
 
     Context context;
     bool audioDeviceChangeInProgress = false;
@@ -130,6 +132,8 @@ private:
     int watchdogChecksSinceMidiListing = 0;
     double watchdogLastRecoveryMs = 0.0;
     double lastWatchdogCheckMs = 0.0;
+    std::uint64_t loggedRenderAheadRewinds = 0;
+    std::uint64_t loggedRenderAheadSkips = 0;
     /** The recording inputs the track headers paint, rebuilt with every device change. */
     DeviceViewLists deviceViewLists;
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested

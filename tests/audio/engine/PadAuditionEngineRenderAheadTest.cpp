@@ -835,9 +835,14 @@ namespace
         static constexpr int ahead = 512;
         static constexpr int hitFrames = 600;
 
-        explicit SongWithLiveHit (int hitAtBlock)
+        /** With `countInBeats` > 0 the song starts after a count-in of that many beats. */
+        explicit SongWithLiveHit (int hitAtBlock, int countInBeats = 0)
             : hitBlock (hitAtBlock)
+            , countInFirst (countInBeats > 0)
         {
+            if (countInFirst)
+                engine->setCountInBeats (countInBeats);
+
             engine->setExternalPluginProcessor (&host);
             engine->audioDeviceAboutToStart (&device);
 
@@ -857,7 +862,11 @@ namespace
         void play (int blocks)
         {
             const test::PadSampleSignal hit = [] (int, int frame) { return frame % 2 == 0 ? 0.2f : -0.2f; };
-            engine->playFromTick (0);
+
+            if (countInFirst)
+                ASSERT_GT (engine->startCountInFromTick (0), 0);
+            else
+                engine->playFromTick (0);
 
             for (int n = 0; n < blocks; ++n)
             {
@@ -906,6 +915,7 @@ namespace
         }
 
         const int hitBlock;
+        const bool countInFirst;
         std::vector<float> heard;
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
         test::FakeExternalPluginInsertProcessor host;
@@ -974,6 +984,42 @@ namespace
         }
 
         EXPECT_EQ (test::realtimeAllocationsOnAllThreads(), withoutHit.allocationsAtStart);
+    }
+
+    TEST (PadAuditionEngineRenderAheadRewindTest, AHitPlayedIntoACountInLeavesItsEndAndTheSongAfterItWhereTheyWere)
+    {
+        // One beat of count-in (24,000 frames at 120 BPM) and a hit a little over half-way
+        // through it: left where the worker was, the count-in would end, and the song start,
+        // the dropped frames early.
+        constexpr int blocks = 360;
+        constexpr int countInBeats = 1;
+        constexpr int hitBlock = 100;
+        SongWithLiveHit withoutHit (-1, countInBeats);
+        withoutHit.play (blocks);
+        SongWithLiveHit withHit (hitBlock, countInBeats);
+        withHit.play (blocks);
+        ASSERT_EQ (withHit.heard.size(), withoutHit.heard.size());
+
+        const auto stats = withHit.engine->getPerformanceStats();
+        EXPECT_EQ (stats.renderAheadRewinds, 1u);
+        EXPECT_EQ (stats.renderAheadSkips, 0u);
+        EXPECT_EQ (stats.renderAheadSkipsByReason[static_cast<std::size_t> (RenderAheadSkipReason::countIn)], 0u);
+        EXPECT_EQ (stats.renderAheadUnderruns, 0u);
+
+        // The song starts where it does without the hit. The count-in moves in whole ticks per
+        // block rendered and the song starts at the block after its end, so blocks cut otherwise
+        // around the hit may start it one device block apart; going on from where the worker
+        // was would start it the dropped frames early (the worker's block and more).
+        const auto songStart = [] (const std::vector<float>& heard)
+        {
+            const auto from = static_cast<std::size_t> ((hitBlock + 8) * SongWithLiveHit::block);
+            const auto found = std::find_if (heard.begin() + static_cast<std::ptrdiff_t> (from), heard.end(),
+                                             [] (float sample) { return std::abs (sample) > 0.05f; });
+            return static_cast<int> (found - heard.begin());
+        };
+        const auto startWithout = songStart (withoutHit.heard);
+        ASSERT_LT (startWithout, blocks * SongWithLiveHit::block) << "the song did not start within the blocks played";
+        EXPECT_LE (std::abs (songStart (withHit.heard) - startWithout), SongWithLiveHit::block);
     }
 
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)

@@ -118,6 +118,19 @@ bool chooseInFileDialog (const juce::String& dialog, const juce::File& file)
            runTool (commandLine ("xdotool", "key", "Return", "sleep", "0.5", "key", "Return")).has_value();
 }
 
+/** The application's log lines on live hits that dropped audio rendered ahead: for a failure's
+    message, as they say why a hit could not take the song back to the frame heard. */
+juce::String renderAheadLines (const RunningApplication& running)
+{
+    juce::StringArray lines;
+
+    for (const auto& line : juce::StringArray::fromLines (running.logFile().loadFileAsString()))
+        if (line.contains ("render-ahead rewinds="))
+            lines.add (line);
+
+    return lines.joinIntoString ("\n");
+}
+
 /** Ends the application as a musician does after recording (a termination signal, then SAVE AND
     LEAVE in the quit question) and reads the saved pattern events' start ticks by global pad
     index; nothing (with the failure added) when that did not go so. */
@@ -378,11 +391,10 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     EXPECT_LE (worst, 1.5) << "a hit is not as far from the one before as its press:" << table;
 }
 
-// Off for now: in two of four runs at load 16 the notes after the pattern's loop point landed one
-// step later than those before it, while the engine counted live hits whose dropped render-ahead
-// audio it could not go back over (`renderAheadSkips`): such a hit still moves the song on.
-TEST (RealApplicationBeat,
-      DISABLED_EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
+// The first notes fall into the count-in, the others after it: a note whose dropped render-ahead
+// audio the engine could not go back over would end the count-in, and start the song, early by
+// those frames, and every note after it would be written that much later than those before.
+TEST (RealApplicationBeat, EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
 {
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
@@ -458,5 +470,6 @@ TEST (RealApplicationBeat,
     }
 
     for (size_t i = 1; i < written.size(); ++i)
-        EXPECT_EQ (written[i].tick - written[i - 1].tick, 2 * beatStepTicks) << "note " << i << table;
+        EXPECT_EQ (written[i].tick - written[i - 1].tick, 2 * beatStepTicks) << "note " << i << table << "\n"
+                                                                             << renderAheadLines (running);
 }
