@@ -110,9 +110,7 @@ TimelineAudioClipRenderResult ProjectSession::renderPadToTemporaryFile (const au
     {
         // The print runs here, on the message thread: its plug-ins must not be the live ones.
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-        engine->setExternalPluginProcessor (liveEngine.getExternalPluginProcessor());
-        rendered = engine->renderPadOffline (context);
+        rendered = audio::PadAuditionEngine::renderPadOffline (liveEngine.getExternalPluginProcessor(), context);
     }
 
     if (! rendered.succeeded)

@@ -54,11 +54,23 @@ namespace
         asTheMasterPlaysIt
     };
 
+    /** The live effect slots a render's rack turns on: the only ones its engine prepares. */
+    std::uint32_t enabledLiveEffectSlots (const audio::live::LiveEffectRackState& rack) noexcept
+    {
+        std::uint32_t slots = 0;
+
+        for (int slot = 0; slot < audio::live::liveEffectSlotCount; ++slot)
+            if (rack.slots[static_cast<std::size_t> (slot)].enabled)
+                slots |= 1u << slot;
+
+        return slots;
+    }
+
     std::unique_ptr<audio::PadAuditionEngine> makeTimelineEngine (audio::ExternalPluginInsertProcessor* plugins,
-                                                                  RenderedOutput output)
+                                                                  RenderedOutput output, std::uint32_t liveEffectSlots)
     {
         auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt});
+            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, liveEffectSlots});
         engine->setExternalPluginProcessor (plugins);
         return engine;
     }
@@ -157,7 +169,8 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = makeTimelineEngine (liveEngine.getExternalPluginProcessor(), RenderedOutput::asTheMasterSumsIt);
+        auto engine = makeTimelineEngine (liveEngine.getExternalPluginProcessor(), RenderedOutput::asTheMasterSumsIt,
+                                          enabledLiveEffectSlots (liveRack));
 
         if (! engine->restoreSequencerState (liveEngine.serializeSequencerState()))
         {
@@ -249,7 +262,8 @@ ProjectSession::renderTimelineExportToTemporaryFile (const TimelineExportRenderR
 
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = makeTimelineEngine (request.externalPluginProcessor, RenderedOutput::asTheMasterPlaysIt);
+        // An export plays no live effect: its engine prepares none of the rack's slots.
+        auto engine = makeTimelineEngine (request.externalPluginProcessor, RenderedOutput::asTheMasterPlaysIt, 0);
 
         if (! engine->restoreSequencerState (request.sequencerState))
         {
