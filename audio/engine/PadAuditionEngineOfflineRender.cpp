@@ -105,8 +105,9 @@ namespace
                                     const InsertDeviceSpec& device, ExternalPluginInsertProcessor* processor,
                                     std::string& errorMessage)
     {
+        // The chain's inserts sit at global indexes 0..count-1: only their units are needed.
         runtime.setRuntimeIndex (-1);
-        runtime.prepareUnits (device);
+        runtime.prepareUnits (device, usedSlotLimit (chain));
 
         for (int i = 0; i < usedSlotLimit (chain); ++i)
         {
