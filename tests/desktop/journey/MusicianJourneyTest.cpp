@@ -158,8 +158,8 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     ASSERT_TRUE (journey.app.server.kill()) << "jackd did not end";
     // A window that waits inside libjack for a stopping server freezes for seconds; the bound
     // is set above what a loaded machine's display takes to show a click. What decides it is
-    // that no JACK client is opened on the message thread while the server is gone: the probes
-    // that look for it run on their own thread.
+    // that no JACK client is opened on the message thread while the server is gone or when it
+    // comes back: the probes that look for it and the device's client open on their own threads.
     EXPECT_EQ (journey.answersClicksFor (4.0, 1000.0), "") << journey.log();
     EXPECT_TRUE (journey.log().contains ("QO Studio JACK: the server is gone")) << journey.log();
     EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
@@ -168,6 +168,9 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
+    EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
+        << "a JACK client was opened on the message thread when the server came back:\n"
+        << journey.log();
 
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerStop));
     EXPECT_EQ (qo::test::journey::fittedtext::showTheSongMixerAndSettingsAtBothSizes (journey), "") << journey.log();
