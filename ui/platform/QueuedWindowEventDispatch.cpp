@@ -1,13 +1,13 @@
 #include "ui/platform/QueuedWindowEventDispatch.h"
 
 #if JUCE_LINUX
-  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-  #include <algorithm>
-  #include <cstddef>
-  #include <string_view>
-  #include <sys/socket.h>
-  #include <sys/un.h>
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #endif
 
 namespace qo::ui
@@ -37,7 +37,8 @@ int QueuedWindowEventDispatch::findDisplayConnection (const std::vector<int>& de
             continue;
 
         // An abstract address starts with a zero byte and is not terminated.
-        const auto pathLength = std::min<std::size_t> (length - offsetof (sockaddr_un, sun_path), sizeof (peer.sun_path));
+        const auto pathLength =
+            std::min<std::size_t> (length - offsetof (sockaddr_un, sun_path), sizeof (peer.sun_path));
         std::string_view path (peer.sun_path, pathLength);
 
         if (! path.empty() && path.front() == '\0')

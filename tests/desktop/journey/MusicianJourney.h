@@ -372,9 +372,8 @@ public:
                 std::find_if (onsets.begin(), onsets.end(),
                               [&] (const PadBeatOnset& onset) { return onset.frame > stopPressed + limitFrames; });
 
-            if (onset.frame > stopPressed)
-                if (played == 0)
-                    problems << "round " << round << ": PLAY was not heard; ";
+            if (played == 0)
+                problems << "round " << round << ": PLAY was not heard; ";
 
             if (late != onsets.end())
                 problems << "round " << round << ": a hit "
