@@ -35,7 +35,9 @@
 //    MIDI input is open again and the learnt controller moves the level, the song loaded again
 //    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
 //    switches the AI tool server on from the header; an assistant deletes the song's audio clip
-//    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
+//    through the official client, the song plays on time without it, and Ctrl+Z brings it back;
+//    it bounces the clip to a new track, the song plays on time from the bounce with the source
+//    muted, and Ctrl+Z takes the bounce back.
 //    The assistant puts the kick pad an octave up after reading it and its transients; Ctrl+Z
 //    takes that back and the song plays as written. On the BROWSER page a sample of a folder in
 //    the home is heard the moment its row is clicked, and the preview's STOP silences it; the
@@ -123,7 +125,9 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (whyNotPlayedOnTime (after, heardBefore, twoMilliseconds), "")
         << "the first play after the restart against the recording made before saving";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
-    EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    JourneyAssistant assistant;
+    EXPECT_EQ (assistant.deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    EXPECT_EQ (assistant.bounceTheClipAndTakeItBack (journey), "") << journey.log();
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneySongPageTools().takeTheCutToolAndReadTheRecordingState (journey), "") << journey.log();
     EXPECT_EQ (JourneyWorkspaceTools().chooseLightInvertThePadsAndTakeBoth (journey), "") << journey.log();
