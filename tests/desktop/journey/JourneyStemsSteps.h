@@ -27,8 +27,10 @@ namespace journey_stems
         constexpr int rate = MusicianJourney::rate;
         const auto file = writePadSampleWav (
             name, 1, rate / 2, rate,
-            [hz] (int, int frame)
-            { return 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate)); });
+            [hz] (int, int frame) {
+                return 0.25f *
+                       static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate));
+            });
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         return {static_cast<const char*> (bytes.getData()), bytes.getSize()};
@@ -87,9 +89,9 @@ public:
             return "the assistant did not see the song's one audio clip";
 
         const auto tracksBefore = before[0]["audioTracks"].size();
-        const auto started = callTools ({"qo_separate_timeline_stem",
-                                         "{\"stem\": \"drum\", \"audioClipIds\": [" +
-                                             before[0]["audioClips"][0]["audioClipId"].toString() + "]}"});
+        const auto started =
+            callTools ({"qo_separate_timeline_stem", "{\"stem\": \"drum\", \"audioClipIds\": [" +
+                                                         before[0]["audioClips"][0]["audioClipId"].toString() + "]}"});
 
         if (started.size() != 1 || started[0]["jobId"].toString().isEmpty())
             return "qo_separate_timeline_stem started no job: " +
@@ -109,13 +111,13 @@ public:
 
         juce::String problems;
         const auto requests = fake.requests();
-        const auto uploaded = std::any_of (requests.begin(), requests.end(),
-                                           [] (const auto& request)
-                                           {
-                                               return request.path == "/api/v1/upload/" &&
-                                                      request.headerValues ("X-License-Key") ==
-                                                          std::vector<std::string>{key};
-                                           });
+        const auto uploaded =
+            std::any_of (requests.begin(), requests.end(),
+                         [] (const auto& request)
+                         {
+                             return request.path == "/api/v1/upload/" &&
+                                    request.headerValues ("X-License-Key") == std::vector<std::string>{key};
+                         });
 
         if (! uploaded)
             problems << "the clip was not uploaded with the stored key; ";
