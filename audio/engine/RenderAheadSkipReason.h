@@ -21,12 +21,18 @@ constexpr const char* renderAheadSkipReasonName (RenderAheadSkipReason reason) n
 {
     switch (reason)
     {
-    case RenderAheadSkipReason::noKeptBlock: return "noKeptBlock";
-    case RenderAheadSkipReason::commandApplied: return "command";
-    case RenderAheadSkipReason::instrumentNote: return "instrumentNote";
-    case RenderAheadSkipReason::countIn: return "countIn";
-    case RenderAheadSkipReason::timelineAudio: return "timelineAudio";
-    case RenderAheadSkipReason::transport: return "transport";
+    case RenderAheadSkipReason::noKeptBlock:
+        return "noKeptBlock";
+    case RenderAheadSkipReason::commandApplied:
+        return "command";
+    case RenderAheadSkipReason::instrumentNote:
+        return "instrumentNote";
+    case RenderAheadSkipReason::countIn:
+        return "countIn";
+    case RenderAheadSkipReason::timelineAudio:
+        return "timelineAudio";
+    case RenderAheadSkipReason::transport:
+        return "transport";
     }
 
     return "";

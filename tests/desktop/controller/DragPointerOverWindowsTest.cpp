@@ -18,8 +18,7 @@ struct WindowAndDragImage : ::testing::Test
         // As JUCE makes a drag's image: clicks go through it, and it follows the pointer.
         dragImage.setInterceptsMouseClicks (false, false);
         dragImage.setBounds (250, 200, 80, 40);
-        dragImage.addToDesktop (juce::ComponentPeer::windowIgnoresMouseClicks |
-                                juce::ComponentPeer::windowIsTemporary);
+        dragImage.addToDesktop (juce::ComponentPeer::windowIgnoresMouseClicks | juce::ComponentPeer::windowIsTemporary);
         dragImage.setVisible (true);
         dragImage.toFront (false);
     }
@@ -42,12 +41,8 @@ TEST_F (WindowAndDragImage, APointerUnderTheDragsImageIsStillOverTheWindowAndOne
         bool overWindow;
     };
 
-    for (const auto& [pointer, overWindow] : {Case{{260, 210}, true},
-                                              Case{{150, 150}, true},
-                                              Case{{499, 399}, true},
-                                              Case{{500, 399}, false},
-                                              Case{{99, 150}, false},
-                                              Case{{320, 235}, true}})
+    for (const auto& [pointer, overWindow] : {Case{{260, 210}, true}, Case{{150, 150}, true}, Case{{499, 399}, true},
+                                              Case{{500, 399}, false}, Case{{99, 150}, false}, Case{{320, 235}, true}})
         EXPECT_EQ (qo::desktop::dragPointerIsOverOwnWindow (pointer), overWindow) << pointer.toString();
 
     // The image alone, the window gone: the pointer is outside.
