@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/desktop/support/ScreenAreaPixels.h"
 #include "tests/support/BoundedCommand.h"
 
 #include <juce_core/juce_core.h>
@@ -17,8 +18,8 @@
 
 /*
     Watching and driving the real application on an X display of its own:
-    a private Xvfb server, tools (xdotool, ffmpeg) run against it,
-    screenshots and waits on what the screen shows, all with generous bounds
+    a private Xvfb server, xdotool run against it, screenshots read
+    from the server and waits on what the screen shows, all with generous bounds
     that only stop a broken run from hanging.
 */
 namespace qo::test
@@ -109,11 +110,11 @@ struct ToolRun
 };
 
 /** Runs a tool on the test's display to its end within the bound; a run still going at the
-    bound is killed and reported with its stacks. A screenshot is then taken once more; an input
-    event is not sent twice (a click repeated would be a double click). */
+    bound is killed and reported with its stacks. It is not run twice: an input event repeated
+    would be another event (a click repeated would be a double click). */
 inline ToolRun runToolReporting (const juce::StringArray& toolAndArguments, int limitMs = 30000)
 {
-    CommandBounds bounds{std::chrono::milliseconds (limitMs), toolAndArguments[0] == "ffmpeg" ? 2 : 1, {}};
+    CommandBounds bounds{std::chrono::milliseconds (limitMs), 1, {}};
 
     if (testDisplay.isNotEmpty())
         bounds.environment.push_back ("DISPLAY=" + testDisplay.toStdString());
@@ -194,30 +195,22 @@ struct Screenshot
     }
 };
 
+/** A screenshot of `area` of the test's display (else of $DISPLAY), read from the X server in
+    this process; nothing (with the reason in `whyNot`) when it could not be read. */
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
-    const auto file = juce::File::createTempFile (".rgb");
     const auto display =
         testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
-    const auto grabbed =
-        runToolReporting ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                           juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
-                           display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()), "-frames:v",
-                           "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
     Screenshot shot{area, {}};
-    const auto read = grabbed.succeeded && file.loadFileAsData (shot.pixels);
-    file.deleteFile();
+    juce::String problem;
 
-    if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
-    {
-        if (whyNot != nullptr)
-            *whyNot = "no screenshot of " + area.toString() + " (" + juce::String (shot.pixels.getSize()) +
-                      " bytes): " + grabbed.output.trim();
+    if (readScreenAreaPixels (display, area, shot.pixels, problem))
+        return shot;
 
-        return std::nullopt;
-    }
+    if (whyNot != nullptr)
+        *whyNot = "no screenshot of " + area.toString() + ": " + problem;
 
-    return shot;
+    return std::nullopt;
 }
 
 /** Takes screenshots until one satisfies the condition, within a generous bound. */
@@ -361,14 +354,14 @@ inline juce::StringArray keysChoosingViewItem (const juce::String& item)
 }
 
 /** Why the real application cannot be driven here (for a skip), or empty: the executable,
-    xdotool and ffmpeg must be there. */
+    xdotool must be there. */
 inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)
 {
     if (! executable.existsAsFile())
         return "the QOStudio executable is not built";
 
-    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
-        return "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+    if (! runTool ({"xdotool", "version"}).has_value())
+        return "xdotool drives the application (scripts/setup.sh installs it)";
 
     return {};
 }
