@@ -1,49 +1,15 @@
-#include "tests/desktop/app/XDisplayTools.h"
 #include "tests/desktop/support/ScreenAreaPixels.h"
+#include "tests/desktop/app/XDisplayTools.h"
+#include "tests/desktop/support/PlainXWindows.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 // Screenshots are read straight from the X server: a window of a known colour on a private
 // display must come back as its red, green and blue bytes in that order, beside the untouched
 // root window, and an area off the screen must be refused with a reason.
 
-namespace qo::test::screen_area_pixels
+namespace qo::test
 {
-
-/** A window filled with one colour (a 24-bit value 0xRRGGBB) on `display`, made by a
-    connection of its own, as an application's would be. */
-struct PlainWindow
-{
-    PlainWindow (const juce::String& display, juce::Rectangle<int> bounds, juce::uint32 colour)
-        : connection (xcb_connect (display.toRawUTF8(), nullptr))
-    {
-        if (xcb_connection_has_error (connection) != 0)
-            return;
-
-        const auto* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
-        const auto window = xcb_generate_id (connection);
-        const juce::uint32 values[] = {colour, 1u};
-        xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, screen->root,
-                           static_cast<int16_t> (bounds.getX()), static_cast<int16_t> (bounds.getY()),
-                           static_cast<uint16_t> (bounds.getWidth()), static_cast<uint16_t> (bounds.getHeight()), 0,
-                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window (connection, window);
-        std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
-        shown = true;
-    }
-
-    ~PlainWindow() { xcb_disconnect (connection); }
-
-    PlainWindow (const PlainWindow&) = delete;
-    PlainWindow& operator= (const PlainWindow&) = delete;
-
-    xcb_connection_t* connection;
-    bool shown = false;
-};
 
 TEST (ScreenAreaPixels, AWindowsColourComesBackAsRedGreenAndBlueBesideTheRootAndAnAreaOffTheScreenIsRefused)
 {
@@ -56,10 +22,10 @@ TEST (ScreenAreaPixels, AWindowsColourComesBackAsRedGreenAndBlueBesideTheRootAnd
     juce::String whyNot;
     ASSERT_TRUE (readScreenAreaPixels (display.name, {90, 60, 40, 30}, before, whyNot)) << whyNot;
 
-    const PlainWindow window (display.name, {100, 70, 20, 10}, 0x123456u);
-    ASSERT_TRUE (window.shown);
+    PlainXWindows windows (display.name);
+    ASSERT_TRUE (windows.connected());
+    windows.add ({100, 70, 20, 10}, 0x123456u);
 
-    // Mapped is not yet painted: the server fills the background soon after.
     const auto inside = [] (const juce::MemoryBlock& rgb, int x, int y)
     {
         const auto* bytes = static_cast<const juce::uint8*> (rgb.getData()) + (y * 40 + x) * 3;
@@ -83,7 +49,8 @@ TEST (ScreenAreaPixels, AWindowsColourComesBackAsRedGreenAndBlueBesideTheRootAnd
         EXPECT_EQ (inside (after, x, y), juce::Colour (0x12, 0x34, 0x56)) << x << "," << y;
 
     // Around the window the root shows as it did before.
-    for (const auto& [x, y] : {std::pair{9, 10}, std::pair{30, 19}, std::pair{10, 9}, std::pair{29, 20}, std::pair{0, 0}})
+    for (const auto& [x, y] :
+         {std::pair{9, 10}, std::pair{30, 19}, std::pair{10, 9}, std::pair{29, 20}, std::pair{0, 0}})
         EXPECT_EQ (inside (after, x, y), inside (before, x, y)) << x << "," << y;
 
     juce::MemoryBlock offScreen;
@@ -91,4 +58,4 @@ TEST (ScreenAreaPixels, AWindowsColourComesBackAsRedGreenAndBlueBesideTheRootAnd
     EXPECT_TRUE (whyNot.contains ("refused")) << whyNot;
 }
 
-} // namespace qo::test::screen_area_pixels
+} // namespace qo::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/desktop/support/ScreenAreaPixels.h"
+#include "tests/desktop/support/WindowsOnScreen.h"
 #include "tests/support/BoundedCommand.h"
 
 #include <juce_core/juce_core.h>
@@ -102,6 +103,12 @@ struct PrivateDisplay
 /** The display the tools of this test talk to. */
 inline juce::String testDisplay;
 
+/** The display the test's tools and looks go to: its private one, else $DISPLAY. */
+inline juce::String displayLookedAt()
+{
+    return testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+}
+
 /** What a tool run on the test's display printed, and whether it ended well. */
 struct ToolRun
 {
@@ -199,12 +206,10 @@ struct Screenshot
     this process; nothing (with the reason in `whyNot`) when it could not be read. */
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
-    const auto display =
-        testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
     Screenshot shot{area, {}};
     juce::String problem;
 
-    if (readScreenAreaPixels (display, area, shot.pixels, problem))
+    if (readScreenAreaPixels (displayLookedAt(), area, shot.pixels, problem))
         return shot;
 
     if (whyNot != nullptr)
@@ -282,19 +287,11 @@ inline bool pointerDrag (const juce::String& windowId, juce::Point<int> from, ju
     return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
 }
 
+/** Where the window is on the screen (as `xdotool getwindowgeometry` says), asked from this
+    process; empty when it is gone. */
 inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
 {
-    const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));
-
-    if (! output.has_value())
-        return {};
-
-    juce::StringPairArray values;
-    for (const auto& line : juce::StringArray::fromLines (*output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
-    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
-            values["HEIGHT"].getIntValue()};
+    return readWindowPlace (displayLookedAt(), windowId);
 }
 
 /**
@@ -378,10 +375,7 @@ struct ScopedTestDisplay
 /** The main window ("QO Studio") on the test's display as it is now, or empty. */
 inline juce::String findMainWindow()
 {
-    return runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-        .value_or ("")
-        .trim()
-        .upToFirstOccurrenceOf ("\n", false, false);
+    return findWindowNamed (displayLookedAt(), "QO Studio");
 }
 
 /** The running application's main window, waited for within a generous bound; empty when it

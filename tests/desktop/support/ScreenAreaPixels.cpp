@@ -99,10 +99,10 @@ namespace
     /** The image of `area` of the held screen, or nothing (with `whyNot`). */
     ReplyPointer<xcb_get_image_reply_t> readRootImage (juce::Rectangle<int> area, juce::String& whyNot)
     {
-        const auto cookie = xcb_get_image (heldScreen.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, heldScreen.screen->root,
-                                           static_cast<int16_t> (area.getX()), static_cast<int16_t> (area.getY()),
-                                           static_cast<uint16_t> (area.getWidth()),
-                                           static_cast<uint16_t> (area.getHeight()), ~0u);
+        const auto cookie =
+            xcb_get_image (heldScreen.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, heldScreen.screen->root,
+                           static_cast<int16_t> (area.getX()), static_cast<int16_t> (area.getY()),
+                           static_cast<uint16_t> (area.getWidth()), static_cast<uint16_t> (area.getHeight()), ~0u);
         xcb_generic_error_t* error = nullptr;
         ReplyPointer<xcb_get_image_reply_t> reply (xcb_get_image_reply (heldScreen.connection, cookie, &error));
 
@@ -124,8 +124,7 @@ namespace
 bool readScreenAreaPixels (const juce::String& display, juce::Rectangle<int> area, juce::MemoryBlock& rgb,
                            juce::String& whyNot)
 {
-    if (area.isEmpty() || area.getX() < 0 || area.getY() < 0 || area.getRight() > 0x7fff ||
-        area.getBottom() > 0x7fff)
+    if (area.isEmpty() || area.getX() < 0 || area.getY() < 0 || area.getRight() > 0x7fff || area.getBottom() > 0x7fff)
     {
         whyNot = "no screen area " + area.toString();
         return false;
