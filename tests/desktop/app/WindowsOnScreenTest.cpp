@@ -1,6 +1,6 @@
+#include "tests/desktop/support/WindowsOnScreen.h"
 #include "tests/desktop/app/XDisplayTools.h"
 #include "tests/desktop/support/PlainXWindows.h"
-#include "tests/desktop/support/WindowsOnScreen.h"
 
 #include <gtest/gtest.h>
 

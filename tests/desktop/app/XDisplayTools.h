@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 /*
@@ -202,10 +204,20 @@ struct Screenshot
     }
 };
 
+/** When the screen was last looked at. */
+inline std::chrono::steady_clock::time_point lastScreenLook;
+
 /** A screenshot of `area` of the test's display (else of $DISPLAY), read from the X server in
-    this process; nothing (with the reason in `whyNot`) when it could not be read. */
+    this process; nothing (with the reason in `whyNot`) when it could not be read.
+
+    Looks are at least 100 ms apart (the call sleeps the rest, which costs no CPU): the moves
+    take two looks alike for a screen that has settled, and two looks a moment apart would
+    agree while a busy application still has a scroll or a click to paint. A screenshot
+    program started for every look used to space them so. */
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
+    std::this_thread::sleep_until (lastScreenLook + std::chrono::milliseconds (100));
+    lastScreenLook = std::chrono::steady_clock::now();
     Screenshot shot{area, {}};
     juce::String problem;
 
