@@ -1,7 +1,9 @@
 // The phone transfer's costs, desktop side, with the fake phone as the peer over loopback:
 // - the paired handshake: CPU milliseconds each side spends (thread CPU time), goal < 2 ms;
 // - envelopes: 256 MiB in 1 MiB chunk frames from the phone, sealed on the phone's thread and
-//   opened by the desktop's session, in MB/s of payload (decimal), goal >= 400;
+//   opened by the desktop's session, in MB/s of payload (decimal), goal >= 400; opened in place
+//   as the reception reads them (argument 0), and copied out of the session's buffer as requests
+//   are (argument 1, "copiedOut");
 // - the package digest: SHA-256 of a 1 GiB file in MB/s, goal >= 250, with the growth of the
 //   process's peak resident memory while hashing ("peakGrowthMB", constant memory means ~0);
 // - reception: a 256 MiB project archive sent to the running transfer server in 1 MiB chunks,
@@ -177,6 +179,7 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
 {
     constexpr int frames = 256;
     const fakephone::Bytes chunk (1048576, 0x5a);
+    const auto copyOut = state.range (0) != 0;
     bool separateCores = false;
 
     for (auto _ : state)
@@ -203,11 +206,13 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
         separateCores = processors.separate();
 
         std::atomic<bool> stop{false};
-        link::TransferFrame frame;
+        link::SecureFrameView opened;
+        link::TransferFrame copied;
         juce::String error;
         int received = 0;
 
-        while (received < frames && desktop.readSecureFrame (*loopback.desktop, frame, 10000, stop, error))
+        while (received < frames && (copyOut ? desktop.readSecureFrame (*loopback.desktop, copied, 10000, stop, error)
+                                             : desktop.readSecureFrame (*loopback.desktop, opened, 10000, stop, error)))
             ++received;
 
         sender.join();
@@ -220,11 +225,12 @@ void BM_EnvelopesFromThePhone (benchmark::State& state)
     }
 
     state.counters["separateCores"] = separateCores ? 1.0 : 0.0;
+    state.counters["copiedOut"] = copyOut ? 1.0 : 0.0;
     state.SetBytesProcessed (state.iterations() * frames * static_cast<std::int64_t> (chunk.size()));
     state.counters["MBps"] = benchmark::Counter (static_cast<double> (state.iterations()) * frames * 1048576.0 / 1.0e6,
                                                  benchmark::Counter::kIsRate);
 }
-BENCHMARK (BM_EnvelopesFromThePhone)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (BM_EnvelopesFromThePhone)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
 long peakResidentKb()
 {

@@ -3,6 +3,7 @@
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 #include "audio/devices/JackClockOnEngineClock.h"
+#include "audio/devices/JackDeviceClientOpener.h"
 #include "audio/devices/JackServerWatch.h"
 
 #include <jack/jack.h>
@@ -50,10 +51,12 @@ namespace
     public:
         /** Opens no client: the ports to connect, the rate and the block size come from the
             server watch's answer, so a device made only to read its channel names (the
-            settings' probes) never reaches libjack. The client opens with the first `open`. */
+            settings' probes) never reaches libjack. The first `open` takes the client the
+            opener has ready. */
         JackAudioDevice (const juce::String& outputName, const juce::String& inputName,
-                         const JackServerWatch::Answer& answer)
+                         const JackServerWatch::Answer& answer, std::shared_ptr<JackDeviceClientOpener> clientOpener)
             : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, "JACK")
+            , opener (std::move (clientOpener))
         {
             targets[input] = portsOfClient (answer, inputName, true);
             targets[output] = portsOfClient (answer, outputName, false);
@@ -72,8 +75,20 @@ namespace
 
             gate->shut();
 
-            if (entry != nullptr)
-                JackClients::close (entry);
+            if (entry == nullptr)
+                return;
+
+            // A client that played and still may is kept for the next device (a change from one
+            // JACK device to another): it is inactive now, and leaves with none of our ports.
+            const auto reusable = everOpened && usable();
+
+            if (reusable)
+                for (const auto side : {input, output})
+                    for (auto* port : ports[side])
+                        if (port != nullptr)
+                            jack_port_unregister (client, port);
+
+            opener->giveBack (std::move (entry), reusable);
         }
 
         juce::StringArray getOutputChannelNames() override { return channelNames (output); }
@@ -104,6 +119,7 @@ namespace
             active[input].store (connect (input, inputChannels));
             active[output].store (connect (output, outputChannels));
             opened.store (true);
+            everOpened = true;
             return {};
         }
 
@@ -154,11 +170,16 @@ namespace
             output = 1
         };
 
-        /** Message thread, on the first open: the client, its ports and the server's own rate and
-            block size. False when no server answers. */
+        /** Message thread, on the first open: the client the opener has ready (opened on its
+            worker: libjack's open may wait seconds for a loaded or stopping server), its ports
+            and the server's own rate and block size. False when none is ready: the opener is
+            asked for one, and the type calls for a new open when it is there. */
         bool openClient()
         {
-            entry = JackClients::open (clientName);
+            entry = opener->take();
+
+            if (entry == nullptr)
+                entry = opener->openFirst();
 
             if (entry == nullptr)
                 return false;
@@ -166,6 +187,10 @@ namespace
             client = entry->client;
             gate->target.store (this);
             entry->callbackTarget = gate;
+
+            // libjack's clean-up after a dead server frees open clients without telling them:
+            // the device then stops as when its server went, and the program's recovery follows.
+            JackClients::whenFreedUntold (*entry, [target = gate] { target->enter (handleShutdown); });
             sampleRate = jack_get_sample_rate (client);
             bufferSize = static_cast<int> (jack_get_buffer_size (client));
 
@@ -335,6 +360,7 @@ namespace
         /** Message thread: libjack may be called for the client (it may have freed a dead one). */
         bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
 
+        const std::shared_ptr<JackDeviceClientOpener> opener;
         const std::shared_ptr<JackDeviceGate> gate = std::make_shared<JackDeviceGate>();
         std::shared_ptr<JackClients::Entry> entry;
         jack_client_t* client = nullptr;
@@ -347,6 +373,8 @@ namespace
         int bufferSize = 0;
         juce::String lastError;
         std::atomic<bool> opened{false};
+        /** An open succeeded once: the client played and is worth keeping. */
+        bool everOpened = false;
         std::atomic<bool> serverGone{false};
         std::atomic<bool> shutdownHandled{false};
         std::atomic<bool> processing{false};
@@ -369,18 +397,15 @@ namespace
             // and going beside a running server (a recorder, a keyboard) only update the names:
             // the program treats a device change as a reason to resynchronise its engine,
             // which a musician would hear as a gap.
-            listener = JackServerWatch::instance().addListener (
-                [this]
-                {
-                    const auto hadServer = serverSeen;
-                    take (JackServerWatch::instance().latest());
-
-                    if (serverSeen != hadServer)
-                        callDeviceChangeListeners();
-                });
+            listener =
+                JackServerWatch::instance().addListener ([this] { take (JackServerWatch::instance().latest(), true); });
         }
 
-        ~JackAudioDeviceType() override { JackServerWatch::instance().removeListener (listener); }
+        ~JackAudioDeviceType() override
+        {
+            JackServerWatch::instance().removeListener (listener);
+            opener->stop();
+        }
 
         /** The first scan waits for the server's answer (logged, at most the watch's bound);
             later ones take the last answer and ask for a new one without waiting, so a scan
@@ -391,15 +416,14 @@ namespace
 
             if (scanned)
             {
-                take (watch.latest());
+                take (watch.latest(), false);
                 watch.requestProbe();
                 return;
             }
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
             auto answeredInTime = false;
-            take (watch.probeAndWait (JackServerWatch::firstAnswerBound, &answeredInTime));
-            scanned = true;
+            take (watch.probeAndWait (JackServerWatch::firstAnswerBound, &answeredInTime), false);
 
             if (juce::MessageManager::existsAndIsCurrentThread())
                 juce::Logger::writeToLog (
@@ -408,6 +432,8 @@ namespace
                     " ms for the JACK server's answer (at most " +
                     juce::String (static_cast<int> (JackServerWatch::firstAnswerBound.count())) +
                     " ms): " + (! answeredInTime ? "no answer yet" : (serverSeen ? "server running" : "no server")));
+
+            scanned = true;
         }
 
         juce::StringArray getDeviceNames (bool wantInputNames) const override { return names[wantInputNames ? 0 : 1]; }
@@ -429,13 +455,21 @@ namespace
             if (! names[1].contains (outputName) && ! names[0].contains (inputName))
                 return nullptr;
 
+            // From the first device on the type keeps the device's client ready while a server runs.
+            inUse = true;
+
             return new JackAudioDevice (names[1].contains (outputName) ? outputName : juce::String(),
-                                        names[0].contains (inputName) ? inputName : juce::String(), answer);
+                                        names[0].contains (inputName) ? inputName : juce::String(), answer, opener);
         }
 
     private:
-        /** Takes the watch's answer; after the first, a server found or lost is logged. */
-        void take (const JackServerWatch::Answer& latestAnswer)
+        /** Takes the watch's answer; after the first, a server found or lost is logged. Once a
+            device of the type was made, its devices are listed only while the device's client is
+            ready (or a device has it), so the program's recovery meets a device it can open: a
+            server found asks the opener for a client, and the list follows once it is there.
+            Before (a type that only lists, as the settings' scans do) no client is opened. A change of the list is told
+            to the device manager when `tell` (never from a scan: the manager is scanning). */
+        void take (const JackServerWatch::Answer& latestAnswer, bool tell)
         {
             answer = latestAnswer;
             if (scanned && serverSeen != answer.serverRunning)
@@ -443,8 +477,23 @@ namespace
                                                                : "QO Studio JACK: the server is gone");
 
             serverSeen = answer.serverRunning;
-            names[0] = juce::StringArray (answer.inputDevices.data(), static_cast<int> (answer.inputDevices.size()));
-            names[1] = juce::StringArray (answer.outputDevices.data(), static_cast<int> (answer.outputDevices.size()));
+
+            if (! serverSeen)
+                opener->drop();
+            else if (inUse)
+                opener->request();
+
+            const auto wasListed = listed;
+            listed = serverSeen && (! inUse || opener->hasClient());
+            const auto& inputs = answer.inputDevices;
+            const auto& outputs = answer.outputDevices;
+            names[0] =
+                listed ? juce::StringArray (inputs.data(), static_cast<int> (inputs.size())) : juce::StringArray();
+            names[1] =
+                listed ? juce::StringArray (outputs.data(), static_cast<int> (outputs.size())) : juce::StringArray();
+
+            if (tell && scanned && listed != wasListed)
+                callDeviceChangeListeners();
         }
 
         /** The watch's answer the names come from; devices are made from it. */
@@ -452,7 +501,12 @@ namespace
         juce::StringArray names[2];
         bool scanned = false;
         bool serverSeen = false;
+        bool listed = false;
+        /** A device of the type was made: the program plays through JACK. */
+        bool inUse = false;
         int listener = 0;
+        const std::shared_ptr<JackDeviceClientOpener> opener = std::make_shared<JackDeviceClientOpener> (
+            clientName, [this] { take (JackServerWatch::instance().latest(), true); });
     };
 } // namespace
 

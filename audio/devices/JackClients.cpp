@@ -300,43 +300,68 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
     // one of them is still telling the server it leaves.
     waitUntilSettled (clients, "opening a client");
 
-    const std::scoped_lock libraryLock (libraryMutex());
-
-    // The message thread should never get here: libjack may wait seconds for a server that is
-    // stopping. Each such open is counted and logged, so a test can prove none happens while a
-    // song plays.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    std::vector<std::function<void()>> untold;
+    std::shared_ptr<Entry> opened;
     {
-        opensOnTheMessageThread.fetch_add (1);
-        juce::Logger::writeToLog (juce::String ("QO Studio JACK: client opened on the message thread name=") + name);
+        const std::scoped_lock libraryLock (libraryMutex());
+
+        // The message thread should never get here: libjack may wait seconds for a server that is
+        // stopping. Each such open is counted and logged, so a test can prove none happens while a
+        // song plays.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            opensOnTheMessageThread.fetch_add (1);
+            juce::Logger::writeToLog (juce::String ("QO Studio JACK: client opened on the message thread name=") +
+                                      name);
+        }
+
+        libraryCleanedUp.store (false);
+        jack_status_t status{};
+        const auto threadsBefore = processThreads();
+        auto* client = library().open (name, &status);
+        auto threadsOfTheOpen = threadsStarted (threadsBefore, processThreads());
+        const std::scoped_lock lock (shared.mutex);
+
+        // The open closed and freed every client of the dead server, and joined their threads: any
+        // hand-over they made is in, and nothing of theirs runs any more. One still open was never
+        // told (libjack's clean-up tells nobody): its owner would go on thinking it plays.
+        if (libraryCleanedUp.exchange (false))
+        {
+            for (const auto& entry : shared.entries)
+                if (entry->state.exchange (Entry::State::closed) == Entry::State::open && entry->freedUntold)
+                    untold.push_back (std::move (entry->freedUntold));
+
+            shared.entries.clear();
+            shared.deadClosesPending.clear();
+        }
+
+        if (client != nullptr)
+        {
+            opened = std::make_shared<Entry> (client);
+            opened->threadsOfOpen = threadsOfTheOpen.size();
+            opened->threads = std::move (threadsOfTheOpen);
+            shared.entries.push_back (opened);
+        }
     }
 
-    libraryCleanedUp.store (false);
-    jack_status_t status{};
-    const auto threadsBefore = processThreads();
-    auto* client = library().open (name, &status);
-    auto threadsOfTheOpen = threadsStarted (threadsBefore, processThreads());
+    // The owners are told with no lock of ours held: they may call back here.
 
-    const std::scoped_lock lock (shared.mutex);
-
-    // The open closed and freed every client of the dead server, and joined their threads: any
-    // hand-over they made is in, and nothing of theirs runs any more.
-    if (libraryCleanedUp.exchange (false))
+    if (! untold.empty())
     {
-        for (const auto& entry : shared.entries)
-            entry->state.store (Entry::State::closed);
+        juce::Logger::writeToLog (juce::String ("QO Studio JACK: libjack freed ") + juce::String (untold.size()) +
+                                  " open client(s) of ours while opening name=" + name);
 
-        shared.entries.clear();
-        shared.deadClosesPending.clear();
+        for (const auto& tell : untold)
+            tell();
     }
 
-    if (client == nullptr)
-        return nullptr;
+    return opened;
+}
 
-    shared.entries.push_back (std::make_shared<Entry> (client));
-    shared.entries.back()->threadsOfOpen = threadsOfTheOpen.size();
-    shared.entries.back()->threads = std::move (threadsOfTheOpen);
-    return shared.entries.back();
+void JackClients::whenFreedUntold (Entry& entry, std::function<void()> told)
+{
+    const std::scoped_lock lock (registry().mutex);
+    entry.freedUntold = std::move (told);
 }
 
 bool JackClients::clientsRunOrClose()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
         /** What the client's callbacks reach, kept as long as libjack may still call them:
             the entry outlives its owner while a close of its dead client runs elsewhere. */
         std::shared_ptr<void> callbackTarget;
+        /** Called once when libjack freed the client while it was open and never told of a loss:
+            an open after a server went frees every client still allocated, also one opened on
+            the new server whose open a late loss of an old client's server followed. Its owner
+            hears nothing from libjack then. Set with `whenFreedUntold`; called on the thread of
+            that open, with no lock of ours held. */
+        std::function<void()> freedUntold;
 
         explicit Entry (jack_client_t* c) noexcept
             : client (c)
@@ -90,6 +97,9 @@ public:
     /** `jack_activate` for the entry's client, noting the threads it starts; -1 for a client no
         longer usable. Owner's thread. */
     static int activate (Entry& entry);
+
+    /** Sets the entry's `freedUntold` (owner's thread, before it activates the client). */
+    static void whenFreedUntold (Entry& entry, std::function<void()> told);
 
     /** libjack's thread that tells of a lost server: the last thing it does with the client.
         The caller then tells `JackServerWatch` (which opens its probes through this class). */
@@ -119,8 +129,9 @@ public:
         10 ms on is also logged with its length). */
     static std::uint64_t lostThreadWaits() noexcept;
 
-    /** How many opens ran on the message thread (each is also logged): the device's own
-        client when a server is known to run, nothing else. */
+    /** How many opens ran on the message thread (each is also logged): the MIDI inputs' client
+        when an input is chosen; the audio device's client opens on `JackDeviceClientOpener`'s
+        thread and the probes on the watch's. */
     static std::uint64_t opensOnMessageThread() noexcept;
 
     /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */

@@ -47,6 +47,8 @@ MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse, DesktopDia
     appliedBounds = getBounds();
 
     boundsSavingEnabled = true;
+    // The whole application's window events, whichever window they are for.
+    queuedEventDispatch = std::make_unique<ui::QueuedWindowEventDispatch> (*this);
     setVisible (true);
     installMenuBar();
 }

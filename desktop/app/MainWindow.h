@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/PerformanceStatusProvider.h"
+#include "ui/platform/QueuedWindowEventDispatch.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<DesktopMenuBar> menuBar;
     juce::Rectangle<int> appliedBounds;
     bool boundsSavingEnabled = false;
+    std::unique_ptr<ui::QueuedWindowEventDispatch> queuedEventDispatch;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

@@ -66,8 +66,8 @@ void QOSecureSession::wipeSecrets() noexcept
 
     if (! sealBuffer.empty())
         sodium_memzero (sealBuffer.data(), sealBuffer.size());
-    if (! openBuffer.empty())
-        sodium_memzero (openBuffer.data(), openBuffer.size());
+    if (! envelope.payload.empty())
+        sodium_memzero (envelope.payload.data(), envelope.payload.size());
 }
 
 bool QOSecureSession::handleClientHello (const juce::var& clientHello, const juce::String& serverSessionId,
@@ -259,6 +259,20 @@ bool QOSecureSession::readSecureFrame (TransferSocket& socket, TransferFrame& fr
                                        const std::atomic<bool>& stopFlag, juce::String& error,
                                        const TransferClock& clock)
 {
+    SecureFrameView opened;
+
+    if (! readSecureFrame (socket, opened, timeoutMs, stopFlag, error, clock))
+        return false;
+
+    frame.type = opened.type;
+    frame.payload.assign (opened.data, opened.data + opened.size);
+    return true;
+}
+
+bool QOSecureSession::readSecureFrame (TransferSocket& socket, SecureFrameView& frame, int timeoutMs,
+                                       const std::atomic<bool>& stopFlag, juce::String& error,
+                                       const TransferClock& clock)
+{
     if (! ready)
     {
         error = "secure_not_ready";
@@ -274,7 +288,7 @@ bool QOSecureSession::readSecureFrame (TransferSocket& socket, TransferFrame& fr
         return false;
     }
 
-    const auto& sealed = envelope.payload;
+    auto& sealed = envelope.payload;
 
     if (sealed.size() < smallestEnvelope)
     {
@@ -296,22 +310,24 @@ bool QOSecureSession::readSecureFrame (TransferSocket& socket, TransferFrame& fr
         return false;
     }
 
+    // Opened in place (libsodium allows the plaintext exactly over the ciphertext); the tag is
+    // checked before anything is written, so a rejected envelope leaves the buffer as it came.
+    auto* cipher = sealed.data() + envelopeHeaderSize;
     const auto cipherSize = sealed.size() - envelopeHeaderSize;
-    openBuffer.resize (cipherSize - tagSize);
     const auto nonce = makeNonce (keys.clientToServerNoncePrefix, sequence);
     const auto aad = buildFrameAad (labels::clientToServer, sequence);
     unsigned long long plainSize = 0;
 
-    if (crypto_aead_chacha20poly1305_ietf_decrypt (openBuffer.data(), &plainSize, nullptr,
-                                                   sealed.data() + envelopeHeaderSize, cipherSize, aad.data(),
+    if (crypto_aead_chacha20poly1305_ietf_decrypt (cipher, &plainSize, nullptr, cipher, cipherSize, aad.data(),
                                                    aad.size(), nonce.data(), keys.clientToServerKey.data()) != 0)
     {
         error = "secure_decrypt_failed";
         return false;
     }
 
-    const auto innerType = readBigEndian32 (openBuffer.data());
-    const auto innerLength = readBigEndian64 (openBuffer.data() + 4);
+    const auto* plain = cipher;
+    const auto innerType = readBigEndian32 (plain);
+    const auto innerLength = readBigEndian64 (plain + 4);
 
     if (plainSize < frameHeaderSize || innerLength != plainSize - frameHeaderSize ||
         innerLength > maxEnvelopePayloadBytes || ! isInnerFrameType (innerType) ||
@@ -322,8 +338,8 @@ bool QOSecureSession::readSecureFrame (TransferSocket& socket, TransferFrame& fr
     }
 
     frame.type = innerType;
-    frame.payload.assign (openBuffer.begin() + static_cast<std::ptrdiff_t> (frameHeaderSize),
-                          openBuffer.begin() + static_cast<std::ptrdiff_t> (plainSize));
+    frame.data = plain + frameHeaderSize;
+    frame.size = static_cast<std::size_t> (innerLength);
     ++receiveSequence;
     return true;
 }

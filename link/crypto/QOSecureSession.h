@@ -30,6 +30,15 @@
 namespace qo::link
 {
 
+/** An inner frame opened where its envelope arrived: `data` points into the session's receive
+    buffer and stays valid until the session's next read (or its end). */
+struct SecureFrameView
+{
+    std::uint32_t type = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
 class QOSecureSession
 {
 public:
@@ -48,6 +57,12 @@ public:
         `readyObject` is {"ok": true}. */
     bool verifyClientProof (const juce::var& clientProof, juce::var& readyObject, juce::String& error);
 
+    /** Reads one envelope and opens it in place: the inner frame is not copied. For the
+        reception's chunks, a megabyte each. */
+    bool readSecureFrame (TransferSocket& socket, SecureFrameView& frame, int timeoutMs,
+                          const std::atomic<bool>& stopFlag, juce::String& error,
+                          const TransferClock& clock = systemTransferClock());
+    /** The same, the inner payload copied into `frame` (for requests kept past the next read). */
     bool readSecureFrame (TransferSocket& socket, TransferFrame& frame, int timeoutMs,
                           const std::atomic<bool>& stopFlag, juce::String& error,
                           const TransferClock& clock = systemTransferClock());
@@ -75,9 +90,9 @@ private:
     std::uint64_t receiveSequence = 0;
     bool ready = false;
 
-    // Reused between envelopes: a transfer moves hundreds of megabytes through them.
+    // Reused between envelopes: a transfer moves hundreds of megabytes through them. An
+    // envelope is opened where it was read, so after a read `envelope` holds plaintext.
     Bytes sealBuffer;
-    Bytes openBuffer;
     TransferFrame envelope;
 };
 

@@ -37,7 +37,8 @@ bool QOProjectTransferServer::receivePackage (TransferSocket& connection, QOSecu
     const auto chunkLimit = manifest.chunkSize != 0 ? manifest.chunkSize : 1048576;
     const std::size_t prefixSize = resumable ? 12 : 8;
     auto received = offset;
-    TransferFrame frame;
+    // Each chunk is written to the package straight from where its envelope was opened.
+    SecureFrameView frame;
     juce::String error;
 
     while (! stopRequested)
@@ -48,13 +49,13 @@ bool QOProjectTransferServer::receivePackage (TransferSocket& connection, QOSecu
 
         if (frame.type == frameTypeNumber (TransferFrameType::Chunk))
         {
-            const auto* payload = frame.payload.data();
-            const auto dataSize = frame.payload.size() >= prefixSize ? frame.payload.size() - prefixSize : 0;
-            const auto chunkOffset = frame.payload.size() >= 8 ? readBigEndian64 (payload) : ~std::uint64_t{0};
-            const auto chunkIndex = resumable && frame.payload.size() >= 12 ? readBigEndian32 (payload + 8) : 0u;
+            const auto* payload = frame.data;
+            const auto dataSize = frame.size >= prefixSize ? frame.size - prefixSize : 0;
+            const auto chunkOffset = frame.size >= 8 ? readBigEndian64 (payload) : ~std::uint64_t{0};
+            const auto chunkIndex = resumable && frame.size >= 12 ? readBigEndian32 (payload + 8) : 0u;
 
             // Bytes past the announced size would let a paired phone fill the disk.
-            if (frame.payload.size() < prefixSize || chunkOffset != received || dataSize > chunkLimit ||
+            if (frame.size < prefixSize || chunkOffset != received || dataSize > chunkLimit ||
                 received + dataSize > manifest.packageBytes)
             {
                 failReception (connection, session, "protocol_error", "Invalid transfer chunk.");
@@ -132,7 +133,7 @@ bool QOProjectTransferServer::receivePackage (TransferSocket& connection, QOSecu
         {
             if (resumable)
             {
-                const auto body = parseJsonBytes (frame.payload);
+                const auto body = parseJsonBytes (frame.data, frame.size);
                 const auto hash = getStringProperty (body, "sha256",
                                                      getStringProperty (body, "packageSha256", manifest.packageSha256));
                 const auto bytes = getCountProperty (body, "packageBytes", manifest.packageBytes);
@@ -160,7 +161,7 @@ bool QOProjectTransferServer::receivePackage (TransferSocket& connection, QOSecu
             frame.type == frameTypeNumber (TransferFrameType::CancelTransfer))
         {
             const bool deletePartial = frame.type == frameTypeNumber (TransferFrameType::Cancel) ||
-                                       getBoolProperty (parseJsonBytes (frame.payload), "deletePartial", true);
+                                       getBoolProperty (parseJsonBytes (frame.data, frame.size), "deletePartial", true);
             updateState (
                 [] (QOProjectTransferServerState& s)
                 {

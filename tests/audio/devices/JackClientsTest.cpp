@@ -480,3 +480,73 @@ TEST_F (JackClientsWithThreads, AnOpenWaitsForNoThreadAsleepInAFutexWaitOfALiveC
     EXPECT_EQ (ServerWithThreads::processThreadEndedAtOpen, std::optional<bool> (false));
     EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
 }
+
+namespace
+{
+/** libjack's open after one of its clients saw its server go: it reports the clean-up of every
+    client still allocated (when `cleansUp`) and opens a new one. */
+struct CleaningServer
+{
+    static inline char madeUpClients[3]{};
+    static inline int opens = 0;
+    static inline bool cleansUp = false;
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        if (cleansUp)
+            JackClients::takeLibraryError ("Jack server was closed but clients are still allocated, cleanup...");
+
+        return reinterpret_cast<jack_client_t*> (&madeUpClients[opens++ % 3]);
+    }
+
+    static int close (jack_client_t*) { return 0; }
+};
+} // namespace
+
+namespace qo::test::jackclients
+{
+class JackClientsFreedByLibjack : public ::testing::Test
+{
+protected:
+    void SetUp() override { JackClientsTestAccess::library() = {CleaningServer::open, CleaningServer::close}; }
+    void TearDown() override { JackClientsTestAccess::library() = real; }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+};
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsFreedByLibjack;
+
+TEST_F (JackClientsFreedByLibjack, AnOpenClientFreedByTheCleanUpOfADeadServerTellsItsOwnerOnceWithNoLockHeld)
+{
+    // A device's client opened on the new server, freed because an old client of the process
+    // learnt late that the server before went: libjack tells nobody, the owner hears it here.
+    CleaningServer::cleansUp = false;
+    const auto device = JackClients::open ("QO Studio test");
+    const auto other = JackClients::open ("QO Studio other");
+    ASSERT_NE (device, nullptr);
+    ASSERT_NE (other, nullptr);
+    int told = 0;
+    JackClients::whenFreedUntold (*device,
+                                  [&]
+                                  {
+                                      ++told;
+                                      // The owner may reach the registry from its notice.
+                                      EXPECT_FALSE (JackClients::usable (*device));
+                                      JackClients::close (device);
+                                  });
+
+    CleaningServer::cleansUp = true;
+    const auto next = JackClients::open ("QO Studio test");
+    ASSERT_NE (next, nullptr);
+    EXPECT_EQ (told, 1);
+    EXPECT_EQ (device->state.load(), State::closed);
+    EXPECT_EQ (other->state.load(), State::closed);
+    EXPECT_TRUE (JackClients::usable (*next)) << "the client of the open itself is not freed";
+
+    // Freed once, told once: a further clean-up finds only the new client.
+    JackClients::close (JackClients::open ("QO Studio another"));
+    EXPECT_EQ (told, 1);
+    CleaningServer::cleansUp = false;
+    JackClients::close (next);
+}

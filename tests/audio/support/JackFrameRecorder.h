@@ -7,9 +7,11 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -92,19 +94,46 @@ public:
         return open && first >= 0 ? static_cast<std::int64_t> (jack_frame_time (entry->client)) - first : -1;
     }
 
-    /** The frame of the recording the server's frame clock gave `microsecondsAgo` before now
-        (negative before it began, -1 when closed). The server's cycle times place it, so a
-        moment another clock saw (the X server's time of a press) and the sound after it are
-        frames of one timeline, however late the test reads that moment. */
-    std::int64_t frameAgo (std::int64_t microsecondsAgo) const
-    {
-        const auto first = firstFrameTime.load();
+    /** The first frame of the first cycle this client was called for at or after `moment`
+        (microseconds of CLOCK_MONOTONIC, as `monotonicMicroseconds` reads it), as a frame of the recording: the first
+        frame a program could still change once it acted on that moment (the server waits for
+        every client in each cycle). -1 when closed, when no cycle has come since that moment
+        yet, or when the moment lies before the cycles this client still remembers.
 
-        if (! open || first < 0)
+        Placed by when the cycles really ran, not by the server's estimate of its frame clock
+        (`jack_time_to_frames`): on a loaded machine the dummy back end's cycles run late and in
+        bursts, and that estimate drifted by more than half a second within a minute from the
+        frames the cycles carried, so a press and the sound after it came out hundreds of
+        milliseconds apart that were not. */
+    std::int64_t firstFrameAfter (std::int64_t moment) const
+    {
+        if (! open)
             return -1;
 
-        const auto at = static_cast<jack_time_t> (static_cast<std::int64_t> (jack_get_time()) - microsecondsAgo);
-        return static_cast<std::int64_t> (jack_time_to_frames (entry->client, at)) - first;
+        const auto count = cyclesSeen.load (std::memory_order_acquire);
+        const auto oldest = std::max<std::int64_t> (0, count - static_cast<std::int64_t> (cycleStarts.size()) + 1);
+        auto found = std::int64_t{-1};
+
+        // Newest first: the moment is a recent one.
+        for (auto cycle = count - 1; cycle >= oldest; --cycle)
+        {
+            const auto& start = cycleStarts[static_cast<std::size_t> (cycle) % cycleStarts.size()];
+
+            if (start.calledAt < moment)
+                return found;
+
+            found = start.frame;
+        }
+
+        return oldest == 0 ? found : -1;
+    }
+
+    /** Now on the clock `firstFrameAfter` takes, in microseconds. */
+    static std::int64_t monotonicMicroseconds() noexcept
+    {
+        timespec now{};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        return static_cast<std::int64_t> (now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     }
 
     /** Frames of the recording written so far (the end of the last cycle). */
@@ -152,6 +181,10 @@ private:
         }
 
         written.store (at + static_cast<std::int64_t> (frames));
+
+        const auto cycle = cyclesSeen.load (std::memory_order_relaxed);
+        cycleStarts[static_cast<std::size_t> (cycle) % cycleStarts.size()] = {at, monotonicMicroseconds()};
+        cyclesSeen.store (cycle + 1, std::memory_order_release);
     }
 
     static int processCallback (jack_nframes_t frames, void* gate)
@@ -172,6 +205,18 @@ private:
     bool open = false;
     std::atomic<std::int64_t> firstFrameTime{-1};
     std::atomic<std::int64_t> written{0};
+
+    /** When each recent cycle was called, with its first frame. The newest entry is written
+        before `cyclesSeen` counts it; the ring holds some twenty seconds of short cycles, far
+        more than lies between a moment and its look-up. */
+    struct CycleStart
+    {
+        std::int64_t frame = 0;
+        std::int64_t calledAt = 0;
+    };
+
+    std::vector<CycleStart> cycleStarts = std::vector<CycleStart> (4096);
+    std::atomic<std::int64_t> cyclesSeen{0};
 };
 
 } // namespace qo::test

@@ -68,6 +68,69 @@ public:
         return problems;
     }
 
+    /** With the server on, the assistant bounces the song's audio clip to a new track with
+        qo_bounce_to_new_track: a track "BOUNCE …" holds a clip at the source's tick, the source
+        is muted, and the first two bars still play on time, the clip's tone now from the
+        bounce; Ctrl+Z takes the track off and unmutes the source, and Ctrl+S saves. What went
+        wrong, or empty. */
+    juce::String bounceTheClipAndTakeItBack (MusicianJourney& journey)
+    {
+        if (const auto why = qo::mcp::test::whyTheMcpClientCannotRun(); why.isNotEmpty())
+            return {};
+
+        auto& app = journey.app;
+        const auto before = callTools ({"qo_get_project_state", "{}"});
+
+        if (before.size() != 1 || before[0]["audioClips"].size() != 1)
+            return "the assistant did not see the song's one audio clip";
+
+        const auto source = before[0]["audioClips"][0];
+        const auto tracksBefore = before[0]["audioTracks"].size();
+        const auto bounced =
+            callTools ({"qo_bounce_to_new_track", "{\"audioClipIds\": [" + source["audioClipId"].toString() + "]}"});
+        const auto after = callTools ({"qo_get_project_state", "{}"});
+
+        if (bounced.size() != 1 || after.size() != 1 || after[0]["audioTracks"].size() != tracksBefore + 1 ||
+            after[0]["audioClips"].size() != 2)
+            return "qo_bounce_to_new_track added no track with a clip: " +
+                   juce::JSON::toString (bounced.isEmpty() ? juce::var() : bounced[0], true).substring (0, 400);
+
+        juce::String problems;
+
+        for (const auto& clip : *after[0]["audioClips"].getArray())
+        {
+            const auto isSource = clip["audioClipId"] == source["audioClipId"];
+
+            if (static_cast<bool> (clip["muted"]) != isSource)
+                problems << (isSource ? "the source was not muted; " : "the bounce was muted; ");
+
+            if (! isSource && clip["timelineStartTick"] != source["timelineStartTick"])
+                problems << "the bounce starts at tick " << clip["timelineStartTick"].toString() << "; ";
+        }
+
+        if (const auto why = journey.whyTwoBarsNotHeardOnTime (JourneySong::expectedOnsets (2, MusicianJourney::rate));
+            why.isNotEmpty())
+            problems << "with the bounce: " << why << "; ";
+
+        if (! pressUndo (app))
+            return problems + "Ctrl+Z could not be pressed";
+
+        const auto undone = [this]
+        {
+            const auto state = callTools ({"qo_get_project_state", "{}"});
+            return state.size() == 1 && state[0]["audioClips"].size() == 1 &&
+                   ! static_cast<bool> (state[0]["audioClips"][0]["muted"]);
+        };
+
+        if (! waitFor (undone, std::chrono::seconds (20)))
+            return problems + "Ctrl+Z did not take the bounce back";
+
+        if (! pressKeys ({"ctrl+s"}) || ! waitFor ([this] { return isSaved(); }, std::chrono::seconds (20)))
+            problems << "Ctrl+S did not save the song";
+
+        return problems;
+    }
+
 private:
     int audioClipCount() const
     {

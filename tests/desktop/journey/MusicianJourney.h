@@ -291,10 +291,10 @@ public:
     }
 
     /** `times` times: PLAY, a while of the song, STOP; each STOP must end the sound within
-        `limitMs` of the moment the tool had sent its click (no onset later), and each PLAY must
-        have sounded before STOP's press. A press is timed where the X server saw it, placed on
-        the recording's frames by the JACK server's clock: neither the tool that sends the click
-        nor this thread, both late on a loaded machine, moves it. */
+        `limitMs` of its press (no onset later), and each PLAY must have sounded before it. A
+        press is timed where the X server saw it and placed on the recording by when the
+        recorder's cycles ran: neither the tool that sends the click nor this thread, both late
+        on a loaded machine, moves it. */
     juce::String stopPromptly (int times, double limitMs)
     {
         XServerButtonPresses presses (app.display.display.name);
@@ -312,7 +312,8 @@ public:
 
         for (int round = 0; round < times; ++round)
         {
-            const auto playClicked = recorder->now();
+            const auto playClicked = JackFrameRecorder::monotonicMicroseconds();
+            const auto recordedBeforePlay = recorder->framesRecorded();
 
             if (! clickFooter (footerPlay))
                 return "PLAY could not be clicked";
@@ -320,7 +321,7 @@ public:
             // Playing a while, varied so that STOP lands at many places of the beat.
             const auto playFrames = static_cast<std::int64_t> ((0.8 + 0.037 * round) * rate);
 
-            if (! waitFor ([&] { return recorder->framesRecorded() > playClicked + playFrames; }))
+            if (! waitFor ([&] { return recorder->framesRecorded() > recordedBeforePlay + playFrames; }))
                 return "the recording stalled";
 
             const auto pressesBefore = presses.seenSoFar().size();
@@ -328,46 +329,57 @@ public:
             if (! clickFooter (footerStop))
                 return "STOP could not be clicked";
 
-            const auto clickSent = recorder->now();
+            const auto clickSent = JackFrameRecorder::monotonicMicroseconds();
             const auto seen = presses.waitFor (pressesBefore + 1);
 
             if (seen.size() <= pressesBefore)
                 return "round " + juce::String (round) + ": the X server never saw STOP's press";
 
-            const auto stopPressed = recorder->frameAgo (XServerButtonPresses::microsecondsAgo (seen[pressesBefore]));
+            const auto pressed = JackFrameRecorder::monotonicMicroseconds() -
+                                 XServerButtonPresses::microsecondsAgo (seen[pressesBefore]);
 
-            // The press lies between PLAY's click and the end of the tool that sent it (a cycle
-            // and the millisecond the server's time drops of slack): otherwise the clocks
-            // disagree and nothing measured from it would mean anything.
-            if (stopPressed < playClicked || stopPressed > clickSent + ApplicationOnJack::period + rate / 1000)
-                return "round " + juce::String (round) + ": STOP's press placed at frame " +
-                       juce::String (stopPressed) + ", outside " + juce::String (playClicked) + ".." +
-                       juce::String (clickSent);
+            // The press lies between PLAY's click and the end of the tool that sent it (with the
+            // millisecond the server's time drops): otherwise the clocks disagree and nothing
+            // measured from it would mean anything.
+            if (pressed < playClicked - 1000 || pressed > clickSent + 1000)
+                return "round " + juce::String (round) + ": STOP's press placed " +
+                       juce::String ((pressed - clickSent) / 1000.0, 1) + " ms after the click was sent, " +
+                       juce::String ((pressed - playClicked) / 1000.0, 1) + " ms after PLAY's";
 
-            const auto settled = std::max (stopPressed, clickSent) + static_cast<std::int64_t> (0.5 * rate);
+            std::int64_t settled = -1;
 
-            if (! waitFor ([&] { return recorder->framesRecorded() > settled; }))
+            if (! waitFor (
+                    [&]
+                    {
+                        if (const auto frame = recorder->firstFrameAfter (clickSent); frame >= 0)
+                            settled = frame + static_cast<std::int64_t> (0.5 * rate);
+
+                        return settled >= 0 && recorder->framesRecorded() > settled;
+                    }))
                 return "the recording stalled";
+
+            const auto playFrom = recorder->firstFrameAfter (playClicked);
+            const auto stopPressed = recorder->firstFrameAfter (pressed);
+
+            if (playFrom < 0 || stopPressed < 0)
+                return "round " + juce::String (round) + ": the recorder forgot the cycles of PLAY and STOP";
 
             const auto onsets = onsetsOf (*recorder);
             const auto played = std::count_if (onsets.begin(), onsets.end(),
                                                [&] (const PadBeatOnset& onset)
-                                               { return onset.frame > playClicked && onset.frame < stopPressed; });
-            // Late is measured from when the tool had sent the click: on a loaded machine the
-            // program does not yet end the sound within the limit of the press itself, and a
-            // failure names both figures.
+                                               { return onset.frame > playFrom && onset.frame < stopPressed; });
             const auto late =
                 std::find_if (onsets.begin(), onsets.end(),
-                              [&] (const PadBeatOnset& onset) { return onset.frame > clickSent + limitFrames; });
+                              [&] (const PadBeatOnset& onset) { return onset.frame > stopPressed + limitFrames; });
 
             if (played == 0)
                 problems << "round " << round << ": PLAY was not heard; ";
 
             if (late != onsets.end())
                 problems << "round " << round << ": a hit "
-                         << juce::String ((late->frame - clickSent) * 1000.0 / rate, 1)
-                         << " ms after STOP's click was sent, "
-                         << juce::String ((late->frame - stopPressed) * 1000.0 / rate, 1) << " ms after its press; ";
+                         << juce::String ((late->frame - stopPressed) * 1000.0 / rate, 1)
+                         << " ms after STOP's press (the tool had sent the click "
+                         << juce::String ((clickSent - pressed) / 1000.0, 1) << " ms after it); ";
         }
 
         return problems;

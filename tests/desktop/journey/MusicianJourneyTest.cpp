@@ -35,7 +35,9 @@
 //    MIDI input is open again and the learnt controller moves the level, the song loaded again
 //    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
 //    switches the AI tool server on from the header; an assistant deletes the song's audio clip
-//    through the official client, the song plays on time without it, and Ctrl+Z brings it back.
+//    through the official client, the song plays on time without it, and Ctrl+Z brings it back;
+//    it bounces the clip to a new track, the song plays on time from the bounce with the source
+//    muted, and Ctrl+Z takes the bounce back.
 //    The assistant puts the kick pad an octave up after reading it and its transients; Ctrl+Z
 //    takes that back and the song plays as written. On the BROWSER page a sample of a folder in
 //    the home is heard the moment its row is clicked, and the preview's STOP silences it; the
@@ -123,7 +125,9 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     EXPECT_EQ (whyNotPlayedOnTime (after, heardBefore, twoMilliseconds), "")
         << "the first play after the restart against the recording made before saving";
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
-    EXPECT_EQ (JourneyAssistant().deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    JourneyAssistant assistant;
+    EXPECT_EQ (assistant.deleteTheClipAndHearItUndone (journey), "") << journey.log();
+    EXPECT_EQ (assistant.bounceTheClipAndTakeItBack (journey), "") << journey.log();
     EXPECT_EQ (JourneyPadTools().pitchTheKickAndHearItUndone (journey), "") << journey.log();
     EXPECT_EQ (JourneySongPageTools().takeTheCutToolAndReadTheRecordingState (journey), "") << journey.log();
     EXPECT_EQ (JourneyWorkspaceTools().chooseLightInvertThePadsAndTakeBoth (journey), "") << journey.log();
@@ -154,8 +158,8 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     ASSERT_TRUE (journey.app.server.kill()) << "jackd did not end";
     // A window that waits inside libjack for a stopping server freezes for seconds; the bound
     // is set above what a loaded machine's display takes to show a click. What decides it is
-    // that no JACK client is opened on the message thread while the server is gone: the probes
-    // that look for it run on their own thread.
+    // that no JACK client is opened on the message thread while the server is gone or when it
+    // comes back: the probes that look for it and the device's client open on their own threads.
     EXPECT_EQ (journey.answersClicksFor (4.0, 1000.0), "") << journey.log();
     EXPECT_TRUE (journey.log().contains ("QO Studio JACK: the server is gone")) << journey.log();
     EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
@@ -164,6 +168,9 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     ASSERT_EQ (journey.app.server.start(), "");
     EXPECT_EQ (journey.hearsTheBeatWithin (20.0), "") << journey.log();
+    EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
+        << "a JACK client was opened on the message thread when the server came back:\n"
+        << journey.log();
 
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerStop));
     EXPECT_EQ (qo::test::journey::fittedtext::showTheSongMixerAndSettingsAtBothSizes (journey), "") << journey.log();

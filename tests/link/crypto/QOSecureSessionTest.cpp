@@ -355,6 +355,48 @@ TEST (QOSecureSession, AReplayedEnvelopeIsRefusedAndTheLimitsHoldExactly)
     EXPECT_EQ (sessions.error, "secure_sequence_mismatch");
 }
 
+TEST (QOSecureSession, ChunksOpenedWhereTheyArrivedKeepEveryByteAndTheirOrder)
+{
+    PairedSessions sessions;
+    ASSERT_TRUE (sessions.pair (code, code).ready);
+    auto& phone = *sessions.connection.phone;
+
+    Bytes first (1048576 + 12), second (333);
+
+    for (std::size_t index = 0; index < first.size(); ++index)
+        first[index] = static_cast<std::uint8_t> ((index * 7 + index / 251) & 0xff);
+
+    for (std::size_t index = 0; index < second.size(); ++index)
+        second[index] = static_cast<std::uint8_t> (255 - index % 256);
+
+    std::thread writer (
+        [&]
+        {
+            EXPECT_TRUE (sessions.phone.sendSecure (phone, 7, first));
+            EXPECT_TRUE (sessions.phone.sendSecure (phone, 7, second));
+            EXPECT_TRUE (sessions.phone.sendSecure (phone, 8, {'{', '}'}));
+        });
+
+    // The smaller chunk lands in the buffer the larger one left behind: only its own bytes count.
+    SecureFrameView opened;
+    std::vector<Bytes> read;
+    std::vector<std::uint32_t> types;
+
+    while (read.size() < 3 &&
+           sessions.desktop.readSecureFrame (*sessions.connection.desktop, opened, 5000, sessions.stop, sessions.error))
+    {
+        types.push_back (opened.type);
+        read.emplace_back (opened.data, opened.data + opened.size);
+    }
+
+    writer.join();
+    ASSERT_EQ (read.size(), 3u) << sessions.error;
+    EXPECT_EQ (types, (std::vector<std::uint32_t>{7, 7, 8}));
+    EXPECT_EQ (read[0], first);
+    EXPECT_EQ (read[1], second);
+    EXPECT_EQ (read[2], (Bytes{'{', '}'}));
+}
+
 TEST (QOSecureSession, NothingTravelsBeforeTheProofIsAccepted)
 {
     QOSecureSession session;
