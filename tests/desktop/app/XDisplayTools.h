@@ -204,20 +204,17 @@ struct Screenshot
     }
 };
 
-/** When the screen was last looked at. */
-inline std::chrono::steady_clock::time_point lastScreenLook;
-
 /** A screenshot of `area` of the test's display (else of $DISPLAY), read from the X server in
     this process; nothing (with the reason in `whyNot`) when it could not be read.
 
-    Looks are at least 100 ms apart (the call sleeps the rest, which costs no CPU): the moves
-    take two looks alike for a screen that has settled, and two looks a moment apart would
-    agree while a busy application still has a scroll or a click to paint. A screenshot
-    program started for every look used to space them so. */
+    The pixels are read 100 ms after the call (it sleeps, which costs no CPU), as they were when
+    a screenshot program started for every look: the moves take two looks alike for a screen
+    that has settled, and the first look that shows a change for the change taken in, and two
+    looks a moment apart would agree while a busy application still has a scroll, a drag or a
+    click to paint. */
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
-    std::this_thread::sleep_until (lastScreenLook + std::chrono::milliseconds (100));
-    lastScreenLook = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
     Screenshot shot{area, {}};
     juce::String problem;
 
