@@ -4,7 +4,9 @@
 // thread while its card counts the files and is painted at 1280 x 720 at the display's 60 Hz.
 // A pacer thread posts a message whenever the last one was handled (at most one per
 // millisecond); "longestStallMs" is the longest any of them waited for the message loop, from
-// the press to the flow's end (goal: under 16 ms). "pressMs" is the press itself (the plan
+// the press to the flow's end (goal: under 16 ms). On a loaded machine that wait is mostly the
+// scheduler's: "longestBusyCpuMs" is the most CPU time the message thread spent between two of
+// the pacer's turns (its own work, whatever the load). "pressMs" is the press itself (the plan
 // made on the message thread), "longestPaintMs" the dearest paint of the card.
 #include "bench/DenseSong.h"
 #include "bench/MessageThreadBenchmarkMain.h"
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <time.h>
 
 using namespace qo;
 
@@ -32,6 +35,14 @@ using Clock = std::chrono::steady_clock;
 double msBetween (Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli> (to - from).count();
+}
+
+/** CPU time of the calling thread. */
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
 }
 
 /** Posts a stamped message to the message thread whenever the previous one has been handled,
@@ -53,6 +64,13 @@ public:
     /** Message thread. */
     double takeLongestWaitMs() { return std::exchange (longestWaitMs, 0.0); }
 
+    /** Message thread. */
+    double takeLongestBusyCpuMs()
+    {
+        lastTurnCpuMs = -1.0;
+        return std::exchange (longestBusyCpuMs, 0.0);
+    }
+
 private:
     void run()
     {
@@ -70,6 +88,12 @@ private:
                         return;
 
                     longestWaitMs = std::max (longestWaitMs, msBetween (posted, Clock::now()));
+                    const auto cpuMs = threadCpuMs();
+
+                    if (lastTurnCpuMs >= 0.0)
+                        longestBusyCpuMs = std::max (longestBusyCpuMs, cpuMs - lastTurnCpuMs);
+
+                    lastTurnCpuMs = cpuMs;
                     outstanding = false;
                 });
         }
@@ -79,11 +103,14 @@ private:
     std::atomic<bool> outstanding{false};
     std::atomic<bool> stopping{false};
     double longestWaitMs = 0.0;
+    double longestBusyCpuMs = 0.0;
+    double lastTurnCpuMs = -1.0;
     std::thread thread;
 };
 
-/** Paints the card into a window-sized image at 60 Hz while it is shown, as the window's
-    repaints would; keeps the dearest paint. */
+/** Paints the card into a window-sized image as the window would: whenever what it shows
+    changed (looked at 60 times a second) and at its own repaint rate while shown; keeps the
+    dearest paint. */
 class CardPainter final : private juce::Timer
 {
 public:
@@ -103,13 +130,22 @@ private:
         if (! card.isVisible())
             return;
 
+        const auto shown = card.getStatusText() + juce::String (card.getDoneCount());
         const auto start = Clock::now();
+
+        if (shown == lastShown && msBetween (lastPaint, start) < 1000.0 / desktop::RenderProgressOverlay::repaintHz)
+            return;
+
+        lastShown = shown;
+        lastPaint = start;
         juce::Graphics g (image);
         card.paintEntireComponent (g, false);
         longestPaintMs = std::max (longestPaintMs, msBetween (start, Clock::now()));
     }
 
     desktop::RenderProgressOverlay& card;
+    juce::String lastShown;
+    Clock::time_point lastPaint;
     juce::Image image{juce::Image::ARGB, 1280, 720, true, juce::SoftwareImageType()};
 };
 
@@ -144,7 +180,7 @@ void stemsRenderStall (benchmark::State& state)
     flow.setProgressOverlay (&card);
     modal.onRender = [&flow] (desktop::SettingsRenderRequest request) { flow.render (std::move (request)); };
 
-    double longestStallMs = 0.0, longestPressMs = 0.0, longestPaintMs = 0.0;
+    double longestStallMs = 0.0, longestBusyCpuMs = 0.0, longestPressMs = 0.0, longestPaintMs = 0.0;
 
     for (auto _ : state)
     {
@@ -165,6 +201,7 @@ void stemsRenderStall (benchmark::State& state)
         // The pacer's first message, so that its waits are measured from here on.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         pacer.takeLongestWaitMs();
+        pacer.takeLongestBusyCpuMs();
         state.ResumeTiming();
 
         const auto pressed = Clock::now();
@@ -176,6 +213,7 @@ void stemsRenderStall (benchmark::State& state)
 
         state.PauseTiming();
         longestStallMs = std::max (longestStallMs, pacer.takeLongestWaitMs());
+        longestBusyCpuMs = std::max (longestBusyCpuMs, pacer.takeLongestBusyCpuMs());
         longestPaintMs = std::max (longestPaintMs, painter.longestPaintMs);
 
         if (failure.isNotEmpty())
@@ -190,6 +228,7 @@ void stemsRenderStall (benchmark::State& state)
 
     library.deleteRecursively();
     state.counters["longestStallMs"] = longestStallMs;
+    state.counters["longestBusyCpuMs"] = longestBusyCpuMs;
     state.counters["pressMs"] = longestPressMs;
     state.counters["longestPaintMs"] = longestPaintMs;
 }

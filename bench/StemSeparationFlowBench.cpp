@@ -1,10 +1,12 @@
 // The message thread's share of a stem separation, the service answered in memory and its
 // result tracks served from a loopback server: a pad separation of a 60 s stereo sample at its
-// request (the pad render included; goal under 300 ms) and at its completion (two pads loaded
-// as one step; goal under 250 ms), a SONG separation of a 3-minute selection at its start (the
-// bounce included; goal under 1 s) and at its completion (two tracks imported as one step; goal
-// under 500 ms), and one progress step of the card at 1280 x 720 (goal under 2 ms). The
-// figures are wall-clock milliseconds of the message thread ("ms").
+// request (goal under 300 ms) and at its completion (two pads loaded as one step; goal under
+// 250 ms), a SONG separation of a 3-minute selection at its start (goal under 1 s) and at its
+// completion (two tracks imported as one step; goal under 500 ms), and one progress step of the
+// card at 1280 x 720, painting what the step marks for repainting (goal under 2 ms). The source's
+// render (the pad's print, the selection's bounce) runs on the stem worker with the service's
+// requests and is not the message thread's. The figures are wall-clock milliseconds of the
+// message thread ("ms").
 #include "audio/engine/PadAuditionEngine.h"
 #include "bench/MessageThreadBenchmarkMain.h"
 #include "desktop/stems/DesktopAiStemSeparationOverlay.h"
@@ -250,7 +252,9 @@ void cardProgressStep (benchmark::State& state)
     for (auto _ : state)
     {
         overlay.setProgress ("LALAL.AI processing DRUMS: " + juce::String (step % 100) + "%", (step % 100) / 100.0);
+        // What the window repaints for the step: the part the card marks.
         juce::Graphics g (image);
+        g.reduceClipRegion (overlay.getProgressArea());
         overlay.paintEntireComponent (g, false);
         ++step;
     }

@@ -1,6 +1,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "audio/effects/PrivatePluginInstances.h"
+#include "runtime/render/CapturedSourceRenders.h"
 #include "runtime/render/OfflineBlockPump.h"
 #include "runtime/render/OfflineRenderDevices.h"
 #include "runtime/render/OfflineTimelineRender.h"
@@ -12,14 +13,15 @@
 /*
     The song timeline rendered offline into a temporary stereo 32-bit float
     WAV file, through a private engine restored from the live engine's
-    sequencer state: the bounce of a selection (message thread) and one file
-    of a song export (any thread, from what its request captured). Both edit
+    sequencer state: the bounce of a selection and one file of a song export,
+    each on any thread from what was captured on the message thread (the
+    bounce's render: CapturedSourceRenders.cpp). Both edit
     only their engine's copy of the song; the live engine, the project and the
     song stay as they are. Each writes one log line.
 
     The private engine and everything it prepared are gone before a render
     returns. Its plug-ins are instances of its own (`ScopedPrivatePluginInstances`),
-    so a bounce on the message thread never re-prepares or releases what the
+    so a render on the message thread never re-prepares or releases what the
     device thread plays.
 */
 namespace qo::runtime
@@ -35,9 +37,6 @@ namespace
     constexpr float quietBlockPeak = 0.000125f;
 
     constexpr const char* noRangeMessage = "Selected clips have no renderable range.";
-    constexpr const char* bounceEngineMessage = "Could not prepare the bounce engine.";
-    constexpr const char* bounceFileMessage = "Could not create the bounce file.";
-    constexpr const char* bounceWriteMessage = "Could not write the bounce file.";
     constexpr const char* exportStateMessage = "Could not prepare the render export state.";
     constexpr const char* exportEngineMessage = "Could not prepare the render export engine.";
     constexpr const char* exportNothingMessage = "Selected clips could not be found in the render export engine.";
@@ -61,19 +60,6 @@ namespace
             timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt});
         engine->setExternalPluginProcessor (plugins);
         return engine;
-    }
-
-    void applyLiveEffectRack (audio::PadAuditionEngine& engine, const audio::live::LiveEffectRackState& rack)
-    {
-        engine.setLiveEffectMix (rack.mix);
-
-        for (int slot = 0; slot < audio::live::liveEffectSlotCount; ++slot)
-        {
-            const auto& settings = rack.slots[static_cast<std::size_t> (slot)];
-            engine.setLiveEffectSlotType (slot, settings.type);
-            engine.setLiveEffectSlotParameters (slot, settings.parameterA, settings.parameterB);
-            engine.setLiveEffectSlotEnabled (slot, settings.enabled);
-        }
     }
 
     void startSongAt (audio::PadAuditionEngine& engine, std::int64_t startTick)
@@ -143,71 +129,7 @@ ProjectSession::renderTimelineBounceToTemporaryFile (const audio::PadAuditionEng
                                                      const TimelineBounceRenderRequest& request) const
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    TimelineAudioClipRenderResult result;
-
-    if (request.startTick >= request.endTick)
-    {
-        result.error = noRangeMessage;
-        return result;
-    }
-
-    const auto rate = liveEngine.getSampleRate() > 0.0 ? liveEngine.getSampleRate() : timelineRenderFallbackRate;
-    const auto liveRack = liveEngine.getLiveEffectRackState();
-    const OfflineTimelineSources sources{project, sendReturnMixes, sessionDirectory, projectLocation};
-
-    {
-        const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = makeTimelineEngine (liveEngine.getExternalPluginProcessor(), RenderedOutput::asTheMasterSumsIt);
-
-        if (! engine->restoreSequencerState (liveEngine.serializeSequencerState()))
-        {
-            result.error = bounceEngineMessage;
-            return result;
-        }
-
-        engine->setSongLoopEnabled (false);
-        const auto audibleTracks = reduceArrangementToSelection (engine->getArrangement(), request);
-        loadPadsForRender (*engine, sources);
-        const auto mix = buildRenderMix (sources, request.forceSelectionAudible ? &audibleTracks : nullptr);
-        engine->publishMixState (*mix, true);
-        publishRenderAudioClips (*engine, sources);
-
-        const auto folder = sessionDirectory.getChildFile ("bounces");
-        folder.createDirectory();
-        RenderWavStream file (createFreshRenderFile (folder, "timeline-bounce", ".wav"), rate);
-
-        if (! file.isOpen())
-        {
-            result.error = file.finish() == RenderWavOutcome::noStream ? bounceFileMessage : bounceWriteMessage;
-            return result;
-        }
-
-        OfflineBounceAudioIODevice device (rate);
-        engine->audioDeviceAboutToStart (&device);
-        applyLiveEffectRack (*engine, liveRack);
-        startSongAt (*engine, request.startTick);
-
-        const auto frames = rangeFrameCount (rate, engine->getTempoBpm(), request.startTick, request.endTick);
-        OfflineBlockPump (*engine).renderEach (static_cast<int> (frames), nullptr, appendTo (file));
-
-        engine->stop();
-        const auto stats = engine->getPerformanceStats();
-        juce::Logger::writeToLog ("QO Studio bounce: frames=" + juce::String (frames) +
-                                  " peak=" + describePeak (file.getPeak()) + describeRenderCounters (stats));
-        engine->audioDeviceStopped();
-
-        if (file.finish() != RenderWavOutcome::written)
-        {
-            result.error = bounceWriteMessage;
-            return result;
-        }
-
-        result.file = file.getFile();
-    }
-
-    result.success = true;
-    result.label = "BOUNCE";
-    return result;
+    return renderTimelineBounceSource (captureTimelineBounce (*this, liveEngine, request));
 }
 
 void ProjectSession::captureTimelineExportSources (TimelineExportRenderRequest& request,

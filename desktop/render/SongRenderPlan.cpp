@@ -48,10 +48,12 @@ juce::String sanitizeRenderFileName (const juce::String& text)
 }
 
 SongRenderPlan makeSongRenderPlan (const SettingsRenderRequest& request,
-                                   const runtime::TimelineExportRenderRequest& baseExport,
+                                   runtime::TimelineExportRenderRequest baseExport,
                                    const sequencer::SequencerArrangement& arrangement, const juce::File& libraryFolder)
 {
     SongRenderPlan plan;
+    plan.sequencerState = std::make_shared<const std::string> (std::move (baseExport.sequencerState));
+    baseExport.sequencerState = {};
     plan.renderDirectory = resolveRenderDirectory (request, libraryFolder);
     plan.outputDirectory = request.type == 0
                                ? plan.renderDirectory
@@ -131,6 +133,10 @@ SongRenderResult runSongRender (const SettingsRenderRequest& request, const Song
     {
         auto file = plan.exports[static_cast<std::size_t> (index)];
         file.stopRequested = stop;
+
+        if (file.sequencerState.empty() && plan.sequencerState != nullptr)
+            file.sequencerState = *plan.sequencerState;
+
         report (index, "Rendering " + file.label);
 
         const auto rendered = renderExport (file);

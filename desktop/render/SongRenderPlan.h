@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qo::sequencer
@@ -39,8 +41,12 @@ struct SongRenderPlan
     /** Where the files go: the destination, or for stems its sub-folder named after the render. */
     juce::File outputDirectory;
     juce::String error;
-    /** One per output file, each with its file base name and its label. */
+    /** One per output file, each with its file base name and its label. Their sequencer state
+        is left empty: the render thread copies in `sequencerState` before it renders a file. */
     std::vector<runtime::TimelineExportRenderRequest> exports;
+    /** The live engine's sequencer state every file renders from, held once: copied per file on
+        the message thread (megabytes for a long, dense song) it would hold that thread. */
+    std::shared_ptr<const std::string> sequencerState;
 };
 
 struct SongRenderResult
@@ -67,7 +73,7 @@ juce::String sanitizeRenderFileName (const juce::String& text);
     message thread (the arrangement is the live engine's).
 */
 SongRenderPlan makeSongRenderPlan (const SettingsRenderRequest& request,
-                                   const runtime::TimelineExportRenderRequest& baseExport,
+                                   runtime::TimelineExportRenderRequest baseExport,
                                    const sequencer::SequencerArrangement& arrangement, const juce::File& libraryFolder);
 
 using SongRenderExport =

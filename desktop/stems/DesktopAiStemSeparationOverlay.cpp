@@ -63,7 +63,13 @@ void DesktopAiStemSeparationOverlay::setProgress (const juce::String& newMessage
     if (newProgress >= 0.0)
         progress = std::min (newProgress, 1.0);
 
-    repaint();
+    repaint (getProgressArea());
+}
+
+juce::Rectangle<int> DesktopAiStemSeparationOverlay::getProgressArea() const
+{
+    const auto layout = computeStemSeparationOverlayLayout (getWidth(), getHeight());
+    return layout.message.getUnion (layout.bar);
 }
 
 void DesktopAiStemSeparationOverlay::dismiss()

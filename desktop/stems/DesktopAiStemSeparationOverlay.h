@@ -41,8 +41,11 @@ public:
         and turns outline, message and bar to the accent colour). Visibility is unchanged. */
     void showResult (const juce::String& message, bool isError);
     /** A new message (an empty one keeps the old) and the bar at `progress` (a negative value
-        keeps it; values past 1 are drawn full). */
+        keeps it; values past 1 are drawn full). Only the message and the bar are repainted
+        (`getProgressArea`): the dimmed window around the card stays as it is. */
     void setProgress (const juce::String& message, double progress);
+    /** The part of the overlay a progress step repaints: the message and the bar. */
+    juce::Rectangle<int> getProgressArea() const;
     /** Hides the overlay and clears its run and error state. */
     void dismiss();
 

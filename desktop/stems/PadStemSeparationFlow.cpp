@@ -3,6 +3,7 @@
 #include "desktop/stems/StemTargets.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/render/CapturedSourceRenders.h"
 
 namespace qo::desktop
 {
@@ -116,10 +117,21 @@ void PadStemSeparationFlow::request (const domain::PadTrackId& pad, ui::StemSepa
     context.showStatus ("Separating " + label + " from " + work->sourceName + "...", false);
     context.service.clearCancelRequest();
 
+    // Captured here, printed on the stem worker: a long sample must not hold the message thread.
+    auto captured = runtime::capturePadRender (context.session, context.engine, pad);
+
+    if (captured.error.isNotEmpty())
+    {
+        endStemSeparationWork (context, *work);
+        refuse (pad, work->token, captured.error);
+        return;
+    }
+
     const auto show = context.showStatus;
     const auto failure = startStemSeparation (
-        context, work, context.session.renderPadToTemporaryFile (context.engine, pad), "lalal-pad-stems-",
-        "Could not render the selected pad for LALAL.AI.", target, key,
+        context, work,
+        [source = std::move (captured)] (const std::function<bool()>&) { return runtime::renderPadSource (source); },
+        "lalal-pad-stems-", "Could not render the selected pad for LALAL.AI.", target, key,
         [show] (const Service::Progress& progress)
         {
             show (progress.text.isNotEmpty() ? progress.text

@@ -10,34 +10,39 @@ namespace qo::desktop
 
 juce::String
 startStemSeparation (const StemSeparationContext& context, const std::shared_ptr<StemSeparationWork>& work,
-                     const runtime::TimelineAudioClipRenderResult& rendered, const juce::String& folderPrefix,
-                     const juce::String& renderFailure, ui::StemSeparationTarget target, const juce::String& key,
+                     StemSourceRender renderSource, const juce::String& folderPrefix, const juce::String& renderFailure,
+                     ui::StemSeparationTarget target, const juce::String& key,
                      std::function<void (const runtime::LalalAiStemSeparationService::Progress&)> onProgress,
                      std::function<void()> onComplete)
 {
-    work->sourceFile = rendered.file;
-
-    if (! rendered.success)
-        return rendered.error.isNotEmpty() ? rendered.error : renderFailure;
-
-    work->downloadFolder = makeStemDownloadFolder (rendered.file, folderPrefix);
-
-    if (work->downloadFolder == juce::File())
-        return "Could not make a folder for the LALAL.AI results.";
-
-    work->request = {context.apiBaseUrl,
-                     key,
-                     rendered.file,
-                     work->downloadFolder,
-                     lalalStemIdForTarget (target),
-                     stemSeparationTargetLabel (target)};
     auto& service = context.service;
     const auto post = context.postToMessageThread;
+    const runtime::LalalAiStemSeparationService::Request request{
+        context.apiBaseUrl, key, {}, {}, lalalStemIdForTarget (target), stemSeparationTargetLabel (target)};
     const auto started = context.startWorker (
-        [work, &service, post, onProgress = std::move (onProgress), onComplete = std::move (onComplete)]
+        [work, &service, post, request, renderSource = std::move (renderSource), folderPrefix, renderFailure,
+         onProgress = std::move (onProgress), onComplete = std::move (onComplete)]
         {
-            work->result = service.separate (work->request, [post, onProgress] (const auto& progress)
-                                             { post ([onProgress, progress] { onProgress (progress); }); });
+            // The source renders here, off the message thread, from what the flow captured there.
+            const auto rendered = renderSource ([&service] { return service.isCancelRequested(); });
+            work->sourceFile = rendered.file;
+            work->request = request;
+
+            if (service.isCancelRequested())
+                work->result.cancelled = true;
+            else if (! rendered.success)
+                work->result.error = rendered.error.isNotEmpty() ? rendered.error : renderFailure;
+            else if (work->downloadFolder = makeStemDownloadFolder (rendered.file, folderPrefix);
+                     work->downloadFolder == juce::File())
+                work->result.error = "Could not make a folder for the LALAL.AI results.";
+            else
+            {
+                work->request.sourceFile = rendered.file;
+                work->request.downloadFolder = work->downloadFolder;
+                work->result = service.separate (work->request, [post, onProgress] (const auto& progress)
+                                                 { post ([onProgress, progress] { onProgress (progress); }); });
+            }
+
             post (onComplete);
         });
 

@@ -58,7 +58,8 @@ struct StemSeparationContext
 };
 
 /** What every separation keeps from its start to its end: the source render, the folder its
-    downloads go to, the request and the result (the only part the worker writes). */
+    downloads go to, the request and the result. The worker writes them before it posts the
+    completion; the message thread reads them from there on. */
 struct StemSeparationWork
 {
     juce::File sourceFile;
@@ -67,15 +68,20 @@ struct StemSeparationWork
     runtime::LalalAiStemSeparationService::Result result;
 };
 
-/** Takes the source render into `work` (its file, a download folder "<prefix>..." beside it,
-    the request for `target` with `key`) and runs the separation on the stem worker; each
-    progress report goes to `onProgress` and the end to `onComplete`, both on the message
-    thread. Empty when it started, else why not (`renderFailure` for a render that failed
-    without saying why); the caller ends the work then. */
+/** The render of a separation's source, run on the stem worker; it may stop early, without a
+    file, once `stopped` answers true (the service's cancel). */
+using StemSourceRender = std::function<runtime::TimelineAudioClipRenderResult (const std::function<bool()>& stopped)>;
+
+/** Runs the separation on the stem worker: first `renderSource` (its file becomes the work's
+    source, with a download folder "<prefix>..." beside it), then the service's run for
+    `target` with `key`. Each progress report goes to `onProgress` and the end to `onComplete`,
+    both on the message thread; a render that failed (`renderFailure` when it does not say why)
+    or was cancelled ends as a failed or cancelled result without a request. Empty when the
+    worker started, else why not; the caller ends the work then. */
 juce::String
 startStemSeparation (const StemSeparationContext& context, const std::shared_ptr<StemSeparationWork>& work,
-                     const runtime::TimelineAudioClipRenderResult& rendered, const juce::String& folderPrefix,
-                     const juce::String& renderFailure, ui::StemSeparationTarget target, const juce::String& key,
+                     StemSourceRender renderSource, const juce::String& folderPrefix, const juce::String& renderFailure,
+                     ui::StemSeparationTarget target, const juce::String& key,
                      std::function<void (const runtime::LalalAiStemSeparationService::Progress&)> onProgress,
                      std::function<void()> onComplete);
 

@@ -7,6 +7,7 @@
 #include "desktop/stems/StemTargets.h"
 #include "desktop/undo/DesktopEditTransactions.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/render/CapturedSourceRenders.h"
 
 namespace qo::desktop
 {
@@ -119,7 +120,9 @@ TimelineStemSeparationFlow::StartResult TimelineStemSeparationFlow::start (const
     bounce.padClipIds = selection.padClipIds;
     bounce.audioClipIds = selection.audioClipIds;
     bounce.forceSelectionAudible = true;
-    const auto rendered = context.session.renderTimelineBounceToTemporaryFile (context.engine, bounce);
+    // Captured here, rendered on the stem worker (where CANCEL stops it): a long selection must
+    // not hold the message thread.
+    auto captured = runtime::captureTimelineBounce (context.session, context.engine, bounce);
 
     auto work = std::make_shared<Work>();
     work->jobId = outcome.jobId;
@@ -131,7 +134,10 @@ TimelineStemSeparationFlow::StartResult TimelineStemSeparationFlow::start (const
     work->sourceTrackName = subject.sourceAudioTrackName;
     const auto jobId = outcome.jobId;
     const auto failure = startStemSeparation (
-        context, work, rendered, "lalal-stems-", "Could not render the selected audio for LALAL.AI.", target, key,
+        context, work,
+        [source = std::move (captured)] (const std::function<bool()>& stopped)
+        { return runtime::renderTimelineBounceSource (source, stopped); },
+        "lalal-stems-", "Could not render the selected audio for LALAL.AI.", target, key,
         [this, jobId] (const Service::Progress& progress) { applyProgress (jobId, progress); },
         [this, work] { complete (work); });
 

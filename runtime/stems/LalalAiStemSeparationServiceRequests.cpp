@@ -72,6 +72,9 @@ bool LalalAiStemSeparationService::requestCancel()
 
 void LalalAiStemSeparationService::abandon()
 {
+    // Raised too, so that work a job does before its first request (its source's render)
+    // stops as a cancel stops it.
+    cancelRequested.store (true);
     const std::lock_guard lock (streamLock);
     abandoned = true;
 

@@ -167,6 +167,19 @@ TEST (SongRenderPlan, StemsWithClipsGoIntoTheRendersSubFolderUnderFreeNames)
     ASSERT_EQ (plan.exports.size(), 1u) << "SNARE has no clips and is left out";
     EXPECT_EQ (plan.exports[0].fileBaseName, "Mix - KICK");
 
+    // The song's state is held once by the plan and reaches each file only when it renders.
+    ASSERT_NE (plan.sequencerState, nullptr);
+    EXPECT_EQ (*plan.sequencerState, engine.serializeSequencerState());
+    EXPECT_TRUE (plan.exports[0].sequencerState.empty());
+    std::vector<std::string> statesRendered;
+    const auto recordState = [&statesRendered] (const runtime::TimelineExportRenderRequest& file)
+    {
+        statesRendered.push_back (file.sequencerState);
+        return runtime::TimelineExportRenderResult{};
+    };
+    EXPECT_FALSE (runSongRender (request, plan, recordState, {}).success);
+    EXPECT_EQ (statesRendered, std::vector<std::string> ({*plan.sequencerState}));
+
     const auto temporary = runtime::test::makeTestFolder ("plan-temporary");
     std::vector<juce::String> reports;
     const auto progress = [&reports] (int done, int total, const juce::String& text)

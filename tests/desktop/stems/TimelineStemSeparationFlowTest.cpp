@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // SEPARATE STEMS on SONG clips against the loopback service: the new tracks under the source as
 // one undo step, the job through its run, the refusals at the start, a project changed meanwhile,
 // CANCEL, and the tool entry's answer.
@@ -133,13 +135,18 @@ TEST (TimelineStemSeparationFlow, StartsRefusedBeforeTheServiceSayWhyAndKeepTheS
     EXPECT_TRUE (bench.busy.load()) << "the check keeps its hold";
     bench.busy.store (false);
 
-    // A file where the bounces folder belongs: the source cannot be rendered.
+    // A file where the bounces folder belongs: the source cannot be rendered. The render runs
+    // on the worker, so the job ends there.
     ASSERT_TRUE (bench.bench.session.getSessionDirectory().getChildFile ("bounces").replaceWithText ("in the way"));
     const auto unrendered = bench.flow.start (bench.selection, StemSeparationTarget::drums, true, -1);
-    EXPECT_FALSE (unrendered.started);
-    EXPECT_EQ (unrendered.message, "Could not create the bounce file.");
+    ASSERT_TRUE (bench.runUntil ([&] { return ! bench.job()["running"]; }));
+    const juce::String failure ("Could not create the bounce file.");
+    EXPECT_EQ (bench.job()["jobId"].toString(), unrendered.jobId);
     EXPECT_EQ (bench.job()["status"].toString(), "failed");
-    EXPECT_EQ (bench.job()["error"].toString(), unrendered.message);
+    EXPECT_EQ (bench.job()["error"].toString(), failure);
+    EXPECT_EQ (bench.lastStatus(), std::make_pair (failure, true));
+    EXPECT_TRUE (bench.overlay.hasFailed());
+    EXPECT_EQ (bench.overlay.getMessage(), failure);
     EXPECT_FALSE (bench.busy.load());
     EXPECT_TRUE (bench.controlsEnabled);
     EXPECT_TRUE (bench.paths().isEmpty()) << "nothing reached the service";
@@ -166,6 +173,41 @@ TEST (TimelineStemSeparationFlow, AProjectChangedMeanwhileImportsNothingAndDelet
     EXPECT_EQ (bench.leftovers ("bounces"), 0);
     EXPECT_TRUE (bench.runUntil ([&] { return bench.paths().contains ("/api/v1/delete/"); }))
         << "the upload is not left at the service";
+}
+
+TEST (TimelineStemSeparationFlow, TheSourceRendersOnTheWorkerAndACancelBeforeItsEndSendsNothing)
+{
+    TimelineFlowBench bench;
+    // The worker is held until the test lets it go: CANCEL comes while the source waits to render.
+    std::function<void()> held;
+    auto context = bench.context();
+    context.startWorker = [&held] (std::function<void()> work)
+    {
+        held = std::move (work);
+        return true;
+    };
+    TimelineStemSeparationFlow flow (context, bench.overlay);
+    const auto tracksBefore = bench.trackNames();
+
+    const auto started = flow.start (bench.selection, StemSeparationTarget::drums, true, -1);
+    ASSERT_TRUE (started.started);
+    ASSERT_TRUE (held != nullptr);
+    EXPECT_EQ (bench.leftovers ("bounces"), 0) << "nothing rendered on the message thread";
+
+    flow.cancel();
+    std::thread worker (held);
+    ASSERT_TRUE (bench.runUntil ([&] { return ! flow.jobToJson ({})["running"]; }));
+    worker.join();
+
+    EXPECT_EQ (flow.jobToJson ({})["status"].toString(), "cancelled");
+    EXPECT_EQ (bench.overlay.getMessage(), "LALAL.AI separation cancelled.");
+    EXPECT_FALSE (bench.overlay.hasFailed());
+    EXPECT_TRUE (bench.paths().isEmpty()) << "nothing reached the service";
+    EXPECT_EQ (bench.leftovers ("bounces"), 0) << "no render file or download folder left";
+    EXPECT_EQ (bench.trackNames(), tracksBefore);
+    EXPECT_FALSE (bench.clipMuted (bench.source.clipId));
+    EXPECT_FALSE (bench.busy.load());
+    EXPECT_TRUE (bench.controlsEnabled);
 }
 
 TEST (TimelineStemSeparationFlow, CancelStopsTheRunOnceAndLeavesTheProjectAsItWas)
