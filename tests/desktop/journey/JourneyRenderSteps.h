@@ -100,6 +100,14 @@ inline juce::String renderTheSongFromTheDialog (MusicianJourney& journey)
 
     juce::String problems;
 
+    // The preferences close once the render has finished, later than the file is complete on a
+    // loaded machine: what follows needs the player's keys.
+    const settingsmoves::SettingsWindowsPlaces settings (places);
+
+    if (! waitForScreen (places.window, [&] (const Screenshot& shot) { return ! settings.showsSettings (shot); })
+              .has_value())
+        problems << "the preferences stayed open after the render; ";
+
     if (rendered->sampleRate != 44100.0 || rendered->bitsPerSample != 24)
         problems << "the file is " << rendered->sampleRate << " Hz, " << rendered->bitsPerSample << " bit; ";
 

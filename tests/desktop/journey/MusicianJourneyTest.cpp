@@ -10,6 +10,7 @@
 #include "tests/desktop/journey/JourneyRenderSteps.h"
 #include "tests/desktop/journey/JourneyRulerLoopSteps.h"
 #include "tests/desktop/journey/JourneySongPageToolsSteps.h"
+#include "tests/desktop/journey/JourneyStemsSteps.h"
 #include "tests/desktop/journey/JourneyTrackToolsSteps.h"
 #include "tests/desktop/journey/JourneyWorkspaceToolsSteps.h"
 
@@ -49,7 +50,9 @@
 //    twice brings A1's echoes back as they were; Ctrl+S saves. With the tool server switched on
 //    from the header, an assistant adds an instrument track and loads the synth the home's
 //    ~/.vst3 holds onto it from the browser's instrument list; Ctrl+Z takes the synth off and
-//    Ctrl+S saves. The server killed by its pid
+//    Ctrl+S saves. The assistant separates the drums of the song's clip through the stem
+//    service (a loopback fake, the key stored): the stem and the rest come back as two tracks,
+//    and Ctrl+Z takes both away. The server killed by its pid
 //    while the beat plays: the window keeps answering clicks, the log says the server went, the
 //    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
 //    and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then ends
@@ -143,6 +146,8 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     const ScopedEnvironmentVariable checkTexts (qo::desktop::DrawnTextCheckHook::environmentVariable, "1");
     JourneyTrackTools trackTools;
     const auto synthMissing = trackTools.prepare (journey);
+    JourneyStems stems;
+    stems.prepare (journey);
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
@@ -151,6 +156,7 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     {
         EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
     }
+    EXPECT_EQ (stems.separateTheClipAndTakeItBack (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
 
