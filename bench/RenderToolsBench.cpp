@@ -4,7 +4,8 @@
 //  - "qo_render_song_master" of ALL of 64 bars (128 s, with the tail) to a 44.1 kHz 24-bit WAV
 //    file: goal a round trip under 1.2 s ("roundTripMs");
 //  - the same of 300 bars (10 minutes): goal under 4 s, the resident memory's high-water mark
-//    growing by less than 600 MB over the call ("peakGrowthMB");
+//    growing by less than 600 MB over the call ("peakGrowthMB"). The written file is probed
+//    at moments across the song: a render silent at any of them fails the benchmark;
 //  - "qo_bounce_to_new_track" of the 64-bar song's pad clips, one project step each: goal
 //    under 1 s.
 // The program's main thread is the message thread and runs its dispatch loop; the benchmarks
@@ -16,12 +17,15 @@
 #include "domain/ProjectFactory.h"
 #include "runtime/ProjectSession.h"
 #include "runtime/render/OfflineRenderDevices.h"
+#include "sequencer/TickRules.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace qo;
 
@@ -71,12 +75,15 @@ struct DenseSongTools
                                           writeHitSample (folder.folder, pad), nullptr, "HIT " + juce::String (pad + 1),
                                           false);
 
+        // A pattern holds at most 64 bars: a longer song is its clip, which repeats the
+        // pattern for as long as it lasts.
         auto& patterns = engine->getPatternEngine();
         const auto pattern = patterns.createPattern (0, "DENSE");
-        patterns.setPatternBars (pattern, bars);
+        const auto patternBars = std::min (bars, sequencer::maxPatternBars);
+        patterns.setPatternBars (pattern, patternBars);
 
         for (int pad = 0; pad < padsPlaying; ++pad)
-            for (int step = 0; step < bars * 16; ++step)
+            for (int step = 0; step < patternBars * 16; ++step)
                 patterns.addEvent (pattern, pad, step * 24, {});
 
         engine->addPatternToArrangement (pattern, 0, bars * 384);
@@ -110,6 +117,53 @@ struct DenseSongTools
     std::unique_ptr<desktop::DesktopMcpService> service;
 };
 
+/** The moments (seconds) of the song at which a render of `bars` bars must sound. */
+std::vector<double> probeMoments (int bars)
+{
+    const auto songSeconds = bars * 2.0;
+    std::vector<double> moments;
+
+    for (const auto fraction : {0.02, 0.2, 0.4, 0.6, 0.8, 0.99})
+        moments.push_back (songSeconds * fraction);
+
+    return moments;
+}
+
+/** Empty when the rendered WAV in `folder` sounds (RMS above -60 dBFS over half a second) at
+    every moment; else what is wrong. */
+juce::String checkRenderSounds (const juce::File& folder, const std::vector<double>& moments)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+
+    if (files.size() != 1)
+        return "expected one rendered file, found " + juce::String (files.size());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (files[0].createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return "the rendered file cannot be read";
+
+    const auto window = static_cast<int> (reader->sampleRate / 2.0);
+    juce::AudioBuffer<float> probe (static_cast<int> (reader->numChannels), window);
+
+    for (const auto moment : moments)
+    {
+        const auto start = static_cast<juce::int64> (moment * reader->sampleRate);
+
+        if (start + window > reader->lengthInSamples)
+            return "the rendered file ends before " + juce::String (moment, 1) + " s";
+
+        reader->read (&probe, 0, window, start, true, true);
+
+        if (juce::Decibels::gainToDecibels (probe.getRMSLevel (0, 0, window)) < -60.0f)
+            return "the rendered file is silent at " + juce::String (moment, 1) + " s";
+    }
+
+    return {};
+}
+
 void renderMasterOverHttp (benchmark::State& state, int bars)
 {
     std::unique_ptr<DenseSongTools> fixture;
@@ -136,6 +190,13 @@ void renderMasterOverHttp (benchmark::State& state, int bars)
 
         state.SetIterationTime (took / 1000.0);
         state.counters["roundTripMs"] = took;
+
+        if (const auto fault = checkRenderSounds (renders, probeMoments (bars)); fault.isNotEmpty())
+        {
+            state.SkipWithError (fault.toRawUTF8());
+            break;
+        }
+
         renders.deleteRecursively();
     }
 

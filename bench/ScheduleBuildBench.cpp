@@ -36,7 +36,7 @@ Pattern fullPattern (bool oneVoice)
     }
 
     // 512 events per phrase, each 36 ticks long every 48 ticks: notes overlap their neighbours once swung.
-    for (int n = 0; n < static_cast<int> (PlaybackSchedule::noteCapacity); ++n)
+    for (int n = 0; n < PlaybackSchedule::patternNoteCapacity; ++n)
     {
         PhraseEvent event;
         event.eventId = static_cast<std::uint64_t> (n + 1);

@@ -66,9 +66,7 @@ namespace
         const juce::String& displayName, const SessionJobPool::ShouldExit& shouldExit, PadSampleJobResult& result,
         const std::function<std::optional<domain::AudioSampleSource> (const juce::File&, juce::String&)>& store)
     {
-        auto offlineEngine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-        offlineEngine->setExternalPluginProcessor (pluginHost);
-        const auto rendered = offlineEngine->renderPadOffline (context, shouldExit);
+        const auto rendered = audio::PadAuditionEngine::renderPadOffline (pluginHost, context, shouldExit);
 
         if (! rendered.succeeded)
         {

@@ -56,8 +56,9 @@ namespace
     std::unique_ptr<audio::PadAuditionEngine> makeTimelineEngine (audio::ExternalPluginInsertProcessor* plugins,
                                                                   RenderedOutput output)
     {
+        // A render of the song plays no live effect: its engine prepares none of the rack's slots.
         auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt});
+            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, 0});
         engine->setExternalPluginProcessor (plugins);
         return engine;
     }

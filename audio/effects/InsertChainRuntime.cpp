@@ -82,19 +82,22 @@ bool InsertChainRuntime::areUnitsPreparedFor (const InsertDeviceSpec& device) co
            preparedDevice.channelCount == device.channelCount;
 }
 
-void InsertChainRuntime::prepareUnits (const InsertDeviceSpec& device)
+void InsertChainRuntime::prepareUnits (const InsertDeviceSpec& device, int unitsUsed)
 {
-    if (areUnitsPreparedFor (device))
+    const auto wanted = std::clamp (unitsUsed, 0, unitCount);
+
+    if (areUnitsPreparedFor (device) && preparedUnitCount >= wanted)
         return;
 
     // Allocates the units' delay lines and filter state; afterwards the rendering
     // thread only reconfigures them.
-    for (std::size_t i = 0; i < units.size(); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t> (wanted); ++i)
     {
         units[i].prepare (device.sampleRate, device.maximumBlockSize, device.channelCount);
         ++unitResets[i];
     }
 
+    preparedUnitCount = wanted;
     unitKeys.fill (0);
     unitTypes.fill (unitTypeResetValue);
     preparedDevice = device;

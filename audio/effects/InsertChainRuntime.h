@@ -66,9 +66,11 @@ public:
     int getRuntimeIndex() const noexcept { return runtimeIndex; }
 
     /** Message thread or device start: the 32 units for this device, unit keys and
-        types forgotten. Does nothing when they are already prepared for it.
+        types forgotten. Does nothing when they are already prepared for it. A runtime
+        that serves one chain whose inserts sit at global indexes 0..n-1 (a pad print)
+        prepares only the first `unitsUsed` units; the others pass audio unchanged.
     */
-    void prepareUnits (const InsertDeviceSpec& device);
+    void prepareUnits (const InsertDeviceSpec& device, int unitsUsed = unitCount);
 
     /** Device stop: units unprepared, latencies invalid. `forgetDevice` also drops
         the prepared values, unit keys and types and sets the runtime index to -1.
@@ -162,6 +164,7 @@ private:
     std::int32_t totalLatency = 0;
 
     InsertDeviceSpec preparedDevice;
+    int preparedUnitCount = 0;
     int runtimeIndex = 0;
     std::uint64_t latencyGeneration = 0;
     bool latenciesValid = false;

@@ -24,6 +24,17 @@ namespace
     {
         return type == Type::delay || type == Type::tapeDelay;
     }
+
+    /** Message thread or device start: new memory for the line, left unwritten (see `EchoLine`);
+        the line holds nothing and writes from its first slot on. */
+    template <typename Line> void sizeEchoLine (Line& line, int samples)
+    {
+        line.ring.reset (new float[static_cast<std::size_t> (samples)]);
+        line.size = samples;
+        line.written = 0;
+        line.writePosition = 0;
+        line.filledCount = 0;
+    }
 } // namespace
 
 InternalEffectUnit::InternalEffectUnit() = default;
@@ -36,10 +47,7 @@ void InternalEffectUnit::prepare (double newSampleRate, int newMaxBlockSize, int
     channels = std::clamp (numChannels, 1, 2);
 
     for (auto& line : echoLines)
-    {
-        line.ring = {};
-        line.ring.assign (static_cast<std::size_t> (delayBufferSamples (sampleRate)), 0.0f);
-    }
+        sizeEchoLine (line, delayBufferSamples (sampleRate));
 
     const juce::dsp::ProcessSpec monoSpec{sampleRate, static_cast<juce::uint32> (maxBlockSize), 1};
     const auto prepareBank = [&monoSpec] (FilterPair& bank, Svf::Type type)
@@ -96,11 +104,11 @@ void InternalEffectUnit::ensureDelayBuffers()
     if (! isDelayType (effectType))
         return;
 
-    const auto needed = static_cast<std::size_t> (delayBufferSamples (sampleRate));
+    const auto needed = delayBufferSamples (sampleRate);
 
     for (auto& line : echoLines)
-        if (line.ring.size() < needed)
-            line.ring.assign (needed, 0.0f);
+        if (line.size < needed)
+            sizeEchoLine (line, needed);
 }
 
 void InternalEffectUnit::reset() noexcept
@@ -264,9 +272,9 @@ void InternalEffectUnit::process (juce::AudioBuffer<float>& buffer) noexcept
     if (isDelayType (effectType))
     {
         // Prepared units always hold their delay lines; this never allocates here.
-        const auto needed = static_cast<std::size_t> (delayBufferSamples (sampleRate));
+        const auto needed = delayBufferSamples (sampleRate);
 
-        if (echoLines[0].ring.size() < needed || echoLines[1].ring.size() < needed)
+        if (echoLines[0].size < needed || echoLines[1].size < needed)
             return;
     }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 /*
@@ -85,9 +86,16 @@ private:
     using Biquad = juce::dsp::IIR::Filter<float>;
     using FilterPair = std::array<Svf, 2>;
 
+    /** A delay line of 2.5 s. Its memory is left unwritten when it is sized: a slot not
+        written since then reads as silence (`written` counts the slots from 0 on that were;
+        a line always writes from slot 0 on after `prepare` and `reset`), so a unit that never
+        delays never touches its lines' pages. A line's first round faults them in on the
+        rendering thread. */
     struct EchoLine
     {
-        std::vector<float> ring;
+        std::unique_ptr<float[]> ring;
+        int size = 0;
+        int written = 0;
         int writePosition = 0;
         int filledCount = 0;
         double currentDelaySamples = -1.0;

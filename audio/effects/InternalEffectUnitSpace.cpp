@@ -16,16 +16,30 @@ namespace
         return from + (to - from) * amount;
     }
 
-    /** Reads the ring at a fractional position already inside 0..size. */
-    float readInterpolated (const std::vector<float>& ring, double position) noexcept
+    /** A slot of the line: silence where nothing was written since the line was sized (a tape
+        delay's flutter reads a few slots ahead of the write position). */
+    template <typename Line> float readSlot (const Line& line, int index) noexcept
     {
-        const auto size = static_cast<int> (ring.size());
+        return index < line.written ? line.ring[static_cast<std::size_t> (index)] : 0.0f;
+    }
+
+    /** Reads the line at a fractional position already inside 0..size. */
+    template <typename Line> float readInterpolated (const Line& line, double position) noexcept
+    {
+        const auto size = line.size;
         auto index = static_cast<int> (std::floor (position));
         const auto fraction = static_cast<float> (position - index);
         index = std::clamp (index, 0, size - 1);
         const auto next = (index + 1) % size;
-        return ring[static_cast<std::size_t> (index)] +
-               (ring[static_cast<std::size_t> (next)] - ring[static_cast<std::size_t> (index)]) * fraction;
+        const auto here = readSlot (line, index);
+        return here + (readSlot (line, next) - here) * fraction;
+    }
+
+    /** Writes the slot at the line's write position and counts it as written. */
+    template <typename Line> void writeSlot (Line& line, float value) noexcept
+    {
+        line.ring[static_cast<std::size_t> (line.writePosition)] = value;
+        line.written = std::max (line.written, line.writePosition + 1);
     }
 
     double wrapPosition (double position, double size) noexcept
@@ -93,7 +107,7 @@ void InternalEffectUnit::processDelay (juce::AudioBuffer<float>& buffer) noexcep
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto& line = echoLines[static_cast<std::size_t> (lineIndexFor (channel))];
-        const auto size = static_cast<int> (line.ring.size());
+        const auto size = line.size;
 
         if (size == 0)
             continue;
@@ -108,9 +122,9 @@ void InternalEffectUnit::processDelay (juce::AudioBuffer<float>& buffer) noexcep
             const auto x = samples[i];
             line.currentDelaySamples += (target - line.currentDelaySamples) * (1.0 - glide);
             const auto read = wrapPosition (line.writePosition - line.currentDelaySamples, size);
-            const auto y = line.currentDelaySamples <= line.filledCount ? readInterpolated (line.ring, read) : 0.0f;
+            const auto y = line.currentDelaySamples <= line.filledCount ? readInterpolated (line, read) : 0.0f;
 
-            line.ring[static_cast<std::size_t> (line.writePosition)] = x + y * 0.9f * feedback;
+            writeSlot (line, x + y * 0.9f * feedback);
             samples[i] = x + y * 0.7f * mix;
             line.filledCount = std::min (line.filledCount + 1, size);
 
@@ -136,7 +150,7 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto& line = echoLines[static_cast<std::size_t> (lineIndexFor (channel))];
-        const auto size = static_cast<int> (line.ring.size());
+        const auto size = line.size;
 
         if (size == 0)
             continue;
@@ -153,11 +167,11 @@ void InternalEffectUnit::processTapeDelay (juce::AudioBuffer<float>& buffer) noe
             line.currentDelaySamples += (target - line.currentDelaySamples) * (1.0 - glide);
             const auto read =
                 wrapPosition (line.writePosition - line.currentDelaySamples + depth * std::sin (phase), size);
-            const auto y = line.currentDelaySamples <= line.filledCount ? readInterpolated (line.ring, read) : 0.0f;
+            const auto y = line.currentDelaySamples <= line.filledCount ? readInterpolated (line, read) : 0.0f;
 
             line.filterState += (y - line.filterState) * toneCoefficient;
             const auto z = line.filterState;
-            line.ring[static_cast<std::size_t> (line.writePosition)] = x + z * 0.85f * feedback;
+            writeSlot (line, x + z * 0.85f * feedback);
             samples[i] = x + z * 0.6f * mix;
             line.filledCount = std::min (line.filledCount + 1, size);
 

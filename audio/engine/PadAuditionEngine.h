@@ -112,6 +112,11 @@ struct PadAuditionEngineOptions
         only samples that are not finite made 0, for a bounce whose audio plays through the
         master, and so through that stage, again. */
     bool finishOutput = true;
+    /** The live effect slots whose units device start prepares (bit s for slot s): all of
+        them for a live engine, whose rack changes while it plays. An offline render's engine,
+        whose rack is set right after device start and never changes during the render, names
+        the slots that rack enables; the others get no buffers and process as disabled. */
+    std::uint32_t liveEffectSlotsPrepared = live::LiveEffectRack::allSlots;
 };
 
 class PadAuditionEngine : public juce::AudioIODeviceCallback, public sequencer::SequencerPatternEngine::Listener
@@ -202,6 +207,12 @@ public:
         "The pad render was cancelled." and no file.
     */
     PadRenderResult renderPadOffline (const PadRenderContext& context, const std::function<bool()>& shouldStop = {});
+
+    /** The same print without an engine: `processor` (may be null) plays the chain's plug-ins.
+        What a pad render needs of an engine is its plug-in processor alone, so a render that
+        has none to hand builds none (an engine's construction costs more than a short print). */
+    static PadRenderResult renderPadOffline (ExternalPluginInsertProcessor* processor, const PadRenderContext& context,
+                                             const std::function<bool()>& shouldStop = {});
 
     /** Message thread, once at start-up: how notes for external MIDI instrument pads
         leave the engine. Called on the rendering thread; it must never block.

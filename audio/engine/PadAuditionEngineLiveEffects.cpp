@@ -106,7 +106,7 @@ void PadAuditionEngine::resetLiveEffects()
 void PadAuditionEngine::prepareLiveEffectRack()
 {
     // Runs while no block renders: the rack sizes its buffers and delay lines here.
-    liveEffectRack->prepare (sampleRate, preparedBlockSize, preparedChannels);
+    liveEffectRack->prepare (sampleRate, preparedBlockSize, preparedChannels, options.liveEffectSlotsPrepared);
 }
 
 //==============================================================================

@@ -105,8 +105,9 @@ namespace
                                     const InsertDeviceSpec& device, ExternalPluginInsertProcessor* processor,
                                     std::string& errorMessage)
     {
+        // The chain's inserts sit at global indexes 0..count-1: only their units are needed.
         runtime.setRuntimeIndex (-1);
-        runtime.prepareUnits (device);
+        runtime.prepareUnits (device, usedSlotLimit (chain));
 
         for (int i = 0; i < usedSlotLimit (chain); ++i)
         {
@@ -339,6 +340,13 @@ namespace
 PadRenderResult PadAuditionEngine::renderPadOffline (const PadRenderContext& context,
                                                      const std::function<bool()>& shouldStop)
 {
+    return renderPadOffline (getExternalPluginProcessor(), context, shouldStop);
+}
+
+PadRenderResult PadAuditionEngine::renderPadOffline (ExternalPluginInsertProcessor* processor,
+                                                     const PadRenderContext& context,
+                                                     const std::function<bool()>& shouldStop)
+{
     QO_ASSERT_NOT_RENDERING_THREAD();
     if (context.globalPadIndex < 0 || context.globalPadIndex >= sequencer::padCount)
         return failure (padUnavailableMessage);
@@ -352,8 +360,6 @@ PadRenderResult PadAuditionEngine::renderPadOffline (const PadRenderContext& con
 
     for (int i = 0; i < usedSlotLimit (*chain); ++i)
         chain->slots[static_cast<std::size_t> (i)].globalIndex = i;
-
-    auto* processor = getExternalPluginProcessor();
 
     if (processor == nullptr && needsPluginHost (*chain))
         return failure (pluginHostMissingMessage);

@@ -8,7 +8,6 @@ namespace qo::audio
 InputCapture::InputCapture()
     : storage (maxChannels, fifoCapacityFrames)
 {
-    storage.clear();
 }
 
 void InputCapture::start (bool captureOnlyWhilePlaying) noexcept
@@ -20,6 +19,14 @@ void InputCapture::start (bool captureOnlyWhilePlaying) noexcept
     capturedSamples.store (0, std::memory_order_relaxed);
     droppedSamples.store (0, std::memory_order_relaxed);
     fifo.reset();
+
+    // Capture is off until `enabled` is set below, so the device thread does not write here.
+    if (! storageCleared)
+    {
+        storage.clear();
+        storageCleared = true;
+    }
+
     enabled.store (true, std::memory_order_release);
 }
 

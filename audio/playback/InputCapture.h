@@ -29,8 +29,8 @@ namespace qo::audio
     positions and atomics. `start` resets the FIFO, so call it only while
     capture is off (after construction or `stop`), never while enabled. The
     getters may be called from any thread. The FIFO (16 x 131072 samples) is
-    allocated by the constructor; the device thread only copies and
-    zero-fills.
+    allocated by the constructor and cleared by the first `start`; the device
+    thread only copies and zero-fills.
 */
 class InputCapture
 {
@@ -98,6 +98,9 @@ private:
     domain::OwnerThread ownerThread;
     juce::AbstractFifo fifo{fifoCapacityFrames};
     juce::AudioBuffer<float> storage;
+    /** Message thread: the storage is cleared when capture first starts, not when it is made,
+        so an engine that never records (an offline render's) never touches its 8 MB. */
+    bool storageCleared = false;
 
     // The storage's own clear flag is a plain bool that the reader would read
     // while the writer sets it; this atomic plays its role. True until the

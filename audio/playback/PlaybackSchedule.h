@@ -3,7 +3,10 @@
 #include "sequencer/TickRules.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace qo::audio
 {
@@ -42,19 +45,61 @@ struct ScheduleRecord
 };
 
 /**
+    Room for `count` elements of a plain record type on the heap, allocated when it is made
+    and never written by it: only the elements a build writes are ever touched, so the pages
+    of a large capacity a short song does not use cost nothing. Not copyable (a schedule
+    copies the elements it holds, not the room). When the allocation fails there is no room
+    (`hasRoom` false) and builders refuse to build into it.
+*/
+template <typename Element, int count> class UnwrittenRecordStorage
+{
+    static_assert (std::is_trivially_copyable_v<Element> && std::is_trivially_destructible_v<Element>);
+
+public:
+    static constexpr int capacity = count;
+
+    UnwrittenRecordStorage() noexcept
+        : memory (static_cast<Element*> (
+              ::operator new (sizeof (Element) * static_cast<std::size_t> (count), std::nothrow)))
+    {
+    }
+
+    ~UnwrittenRecordStorage() { ::operator delete (memory); }
+
+    UnwrittenRecordStorage (const UnwrittenRecordStorage&) = delete;
+    UnwrittenRecordStorage& operator= (const UnwrittenRecordStorage&) = delete;
+
+    bool hasRoom() const noexcept { return memory != nullptr; }
+
+    Element& operator[] (std::size_t index) noexcept { return memory[index]; }
+    const Element& operator[] (std::size_t index) const noexcept { return memory[index]; }
+    Element* data() noexcept { return memory; }
+    const Element* data() const noexcept { return memory; }
+    Element* begin() noexcept { return memory; }
+    const Element* begin() const noexcept { return memory; }
+
+private:
+    Element* memory = nullptr;
+};
+
+/**
     The precomputed, time-sorted note-ons and note-offs one playback target
     produces in one pass. The message thread builds it into preallocated
     storage (see PlaybackScheduleBuilder.h) and publishes it through a
     ScheduleTripleBuffer; the rendering thread only reads it, repeating it
     pass after pass when it loops.
 
-    Fixed size (about 1.1 MB), no heap storage: always keep it on the heap or
-    inside a heap object.
+    Room for 65,536 notes: a song of 16th notes on eight pads plays ten minutes
+    at 120 BPM (the longest render) with room to spare. The room (about 8.9 MB) is
+    allocated with the schedule and touched only as far as builds fill it; copying a
+    schedule copies its header and the records it holds. A pattern holds at most
+    8192 events (`patternNoteCapacity`), as the pattern store does.
 */
 struct PlaybackSchedule
 {
-    static constexpr int recordCapacity = 16384;
+    static constexpr int recordCapacity = 131072;
     static constexpr int noteCapacity = recordCapacity / 2;
+    static constexpr int patternNoteCapacity = 8192;
     /** 1/16 steps. */
     static constexpr std::int32_t defaultTiming = 4;
 
@@ -86,9 +131,51 @@ struct PlaybackSchedule
     std::array<std::uint8_t, sequencer::padCount> padLatencyMs{};
     std::uint8_t maxPadLatencyMs = 0;
     /** Build order. */
-    std::array<ScheduleRecord, recordCapacity> records{};
+    UnwrittenRecordStorage<ScheduleRecord, recordCapacity> records;
     /** Record indexes in playing order. */
-    std::array<std::int32_t, recordCapacity> sortedIndex{};
+    UnwrittenRecordStorage<std::int32_t, recordCapacity> sortedIndex;
+
+    PlaybackSchedule() = default;
+    PlaybackSchedule (const PlaybackSchedule&) = delete;
+
+    /** The header, the records held (`recordCount`) and their playing order (`sortedCount`);
+        the room beyond them is left as it was. Nothing is copied into a schedule without room. */
+    PlaybackSchedule& operator= (const PlaybackSchedule& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+
+        sourceId = other.sourceId;
+        key = other.key;
+        originTick = other.originTick;
+        lengthTicks = other.lengthTicks;
+        loopStartTick = other.loopStartTick;
+        loopLengthTicks = other.loopLengthTicks;
+        timing = other.timing;
+        swingPercent = other.swingPercent;
+        humanizePercent = other.humanizePercent;
+        probabilityPercent = other.probabilityPercent;
+        looping = other.looping;
+        humanizeWindowTicks = other.humanizeWindowTicks;
+        maxTick = other.maxTick;
+        padLatencyMs = other.padLatencyMs;
+        maxPadLatencyMs = other.maxPadLatencyMs;
+
+        const auto room = hasRoom() && other.hasRoom();
+        recordCount = room ? clampCount (other.recordCount) : 0;
+        sortedCount = room ? clampCount (other.sortedCount) : 0;
+
+        for (int index = 0; index < recordCount; ++index)
+            records[static_cast<std::size_t> (index)] = other.records[static_cast<std::size_t> (index)];
+
+        for (int index = 0; index < sortedCount; ++index)
+            sortedIndex[static_cast<std::size_t> (index)] = other.sortedIndex[static_cast<std::size_t> (index)];
+
+        return *this;
+    }
+
+    /** False when the room could not be allocated: nothing can be built into it. */
+    bool hasRoom() const noexcept { return records.hasRoom() && sortedIndex.hasRoom(); }
 
     /** Back to an empty header (the record arrays are left as they are). */
     void resetHeader() noexcept
@@ -110,6 +197,12 @@ struct PlaybackSchedule
         maxTick = 0;
         padLatencyMs.fill (0);
         maxPadLatencyMs = 0;
+    }
+
+private:
+    static int clampCount (int count) noexcept
+    {
+        return count < 0 ? 0 : (count > recordCapacity ? recordCapacity : count);
     }
 };
 

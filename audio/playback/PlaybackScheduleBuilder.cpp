@@ -33,7 +33,7 @@ namespace
         PlaybackSchedule& schedule;
         int noteCount = 0;
 
-        bool hasRoomForNote() const noexcept { return schedule.recordCount + 2 <= maxRecords; }
+        bool hasRoomForNote() const noexcept { return schedule.hasRoom() && schedule.recordCount + 2 <= maxRecords; }
 
         /** Appends the on- and off-record of one note; the caller checked the room. */
         void appendNote (ScheduleRecord record, Tick on, Tick off) noexcept
@@ -359,8 +359,9 @@ namespace
             std::uint64_t eventId = 0;
         };
 
-        std::array<OnEntry, maxRecords> entries{};
-        std::array<std::int32_t, maxRecords> nextOtherEvent{};
+        // Touched only as far as a build's notes reach: a short song leaves most of it alone.
+        UnwrittenRecordStorage<OnEntry, maxRecords> entries;
+        UnwrittenRecordStorage<std::int32_t, maxRecords> nextOtherEvent;
     };
 
     ChokeWorkspace* chokeWorkspaceForThisThread() noexcept
@@ -369,6 +370,9 @@ namespace
 
         if (workspace == nullptr)
             workspace.reset (new (std::nothrow) ChokeWorkspace());
+
+        if (workspace != nullptr && ! (workspace->entries.hasRoom() && workspace->nextOtherEvent.hasRoom()))
+            workspace.reset();
 
         return workspace.get();
     }
@@ -513,6 +517,9 @@ namespace
         if (scratch == nullptr)
             scratch.reset (new (std::nothrow) PlaybackSchedule());
 
+        if (scratch != nullptr && ! scratch->hasRoom())
+            scratch.reset();
+
         return scratch.get();
     }
 
@@ -529,7 +536,7 @@ namespace
 
         for (int index = 0; index + 1 < pattern.recordCount; index += 2)
         {
-            if (schedule.recordCount >= maxRecords)
+            if (! schedule.hasRoom() || schedule.recordCount >= maxRecords)
                 return false;
 
             auto on = pattern.records[static_cast<std::size_t> (index)];
@@ -650,7 +657,8 @@ bool buildPatternSchedule (const sequencer::Pattern& pattern, std::uint64_t key,
 
         for (const auto& event : phrase.events)
         {
-            if (build.noteCount >= maxNotes || event.eventId == 0 || event.lengthTicks < 1)
+            if (! schedule.hasRoom() || build.noteCount >= PlaybackSchedule::patternNoteCapacity ||
+                event.eventId == 0 || event.lengthTicks < 1)
                 return false;
 
             const auto on = floorMod (

@@ -216,13 +216,15 @@ namespace
         }
 
         // A damaged index must not make the rendering thread read outside the
-        // schedule: it is searched past as record 0 and never played.
-        const auto sortedCount = std::min (schedule.sortedCount, PlaybackSchedule::recordCapacity);
+        // records the schedule holds: it is searched past as record 0 and never played.
+        const auto heldRecords = std::clamp (schedule.recordCount, 0, PlaybackSchedule::recordCapacity);
+        const auto sortedCount =
+            heldRecords > 0 ? std::clamp (schedule.sortedCount, 0, PlaybackSchedule::recordCapacity) : 0;
         const auto* const sortedBegin = schedule.sortedIndex.data();
         const auto* const sortedEnd = sortedBegin + sortedCount;
 
-        const auto isValidIndex = [] (std::int32_t index)
-        { return static_cast<std::uint32_t> (index) < static_cast<std::uint32_t> (PlaybackSchedule::recordCapacity); };
+        const auto isValidIndex = [heldRecords] (std::int32_t index)
+        { return static_cast<std::uint32_t> (index) < static_cast<std::uint32_t> (heldRecords); };
 
         const auto recordAt = [&schedule, &isValidIndex] (std::int32_t index) -> const ScheduleRecord&
         { return schedule.records[static_cast<std::size_t> (isValidIndex (index) ? index : 0)]; };

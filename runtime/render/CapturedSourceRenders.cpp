@@ -55,6 +55,18 @@ namespace
         return label.endsWithIgnoreCase (" RENDER") ? label : label + " RENDER";
     }
 
+    /** The live effect slots a bounce's rack turns on: the only ones its engine prepares. */
+    std::uint32_t enabledBounceLiveEffectSlots (const audio::live::LiveEffectRackState& rack) noexcept
+    {
+        std::uint32_t slots = 0;
+
+        for (int slot = 0; slot < audio::live::liveEffectSlotCount; ++slot)
+            if (rack.slots[static_cast<std::size_t> (slot)].enabled)
+                slots |= 1u << slot;
+
+        return slots;
+    }
+
     void applyBounceLiveEffectRack (audio::PadAuditionEngine& engine, const audio::live::LiveEffectRackState& rack)
     {
         engine.setLiveEffectMix (rack.mix);
@@ -138,9 +150,7 @@ TimelineAudioClipRenderResult renderPadSource (const PadRenderSource& source)
     {
         // The print's plug-ins must not be the live ones, on whichever thread it runs.
         const audio::ScopedPrivatePluginInstances privateInstances;
-        auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{0, 0});
-        engine->setExternalPluginProcessor (source.externalPluginProcessor);
-        rendered = engine->renderPadOffline (source.context);
+        rendered = audio::PadAuditionEngine::renderPadOffline (source.externalPluginProcessor, source.context);
     }
 
     if (! rendered.succeeded)
@@ -200,8 +210,8 @@ TimelineAudioClipRenderResult renderTimelineBounceSource (const TimelineBounceRe
         const audio::ScopedPrivatePluginInstances privateInstances;
         // The output stage is left out: the bounce's clip plays through the master, and so
         // through that stage, again, and must sound there as its sources did.
-        auto engine = std::make_unique<audio::PadAuditionEngine> (
-            audio::PadAuditionEngineOptions{bounceEngineMode, bounceEngineVoices, false});
+        auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
+            bounceEngineMode, bounceEngineVoices, false, enabledBounceLiveEffectSlots (source.liveEffects)});
         engine->setExternalPluginProcessor (captured.externalPluginProcessor);
 
         if (! engine->restoreSequencerState (captured.sequencerState))

@@ -321,3 +321,38 @@ TEST (ProjectSessionTimelineRenders, AnExportRendersTheProjectAsCapturedAndStops
     EXPECT_EQ (cancelled.error, "The render was cancelled.");
     EXPECT_EQ (bench.filesIn ("renders"), 1) << "only the first file";
 }
+
+TEST (ProjectSessionTimelineRenders, AnExportOfALongDenseSongSoundsToItsLastBar)
+{
+    // One pad hit 128 times a bar by a one-bar pattern whose clip lasts `bars` bars: past 64
+    // bars the song holds more notes than a pattern may. Only the song's last bar is
+    // exported; the whole clip is scheduled for it.
+    for (const int bars : {2, 65, 300})
+    {
+        TimelineRenderBench bench (timelineRendersRate);
+        bench.session.loadAudioFileIntoPad (qo::domain::PadTrackId::fromGroupAndPad (1, 1),
+                                            bench.tone ("hit.wav", 0.05, 0.5f), nullptr, "HIT", false);
+
+        auto& patterns = bench.engine->getPatternEngine();
+        const auto pattern = patterns.createPattern (0, "DENSE");
+        patterns.setPatternBars (pattern, 1);
+
+        for (int tick = 0; tick < 384; tick += 3)
+            ASSERT_NE (patterns.addEvent (pattern, 0, tick, {}), 0u);
+
+        bench.engine->addPatternToArrangement (pattern, 0, bars * 384);
+        bench.session.commitSequencerEdit (*bench.engine, false);
+
+        const auto lastBar = static_cast<std::int64_t> (bars - 1) * 384;
+        const auto result =
+            bench.session.renderTimelineExportToTemporaryFile (bench.exportOf (lastBar, lastBar + 384, false));
+        ASSERT_TRUE (result.success) << bars << ": " << result.error;
+
+        const auto wav = readAudioFileContents (result.file);
+        ASSERT_TRUE (wav.has_value()) << bars;
+        ASSERT_EQ (wav->audio.getNumSamples(), 96000) << bars;
+
+        for (int quarter = 0; quarter < 4; ++quarter)
+            EXPECT_GT (peakBetween (wav->audio, quarter * 24000, 24000), 0.1f) << bars << " bars, beat " << quarter;
+    }
+}

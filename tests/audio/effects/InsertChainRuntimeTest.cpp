@@ -278,6 +278,25 @@ TEST_F (InsertChainRuntimeTest, SkipsUnusedAndOutOfRangeSlotsAndNeedsPreparedUni
     EXPECT_EQ (buffer.getSample (1, 1), 0.25f);
 }
 
+TEST_F (InsertChainRuntimeTest, AChainAtTheFirstIndexesNeedsOnlyTheirUnitsPrepared)
+{
+    // How many units are asked for, and which are prepared afterwards.
+    const std::pair<int, int> cases[] = {{0, 0}, {3, 3}, {32, 32}, {40, 32}, {-1, 0}};
+
+    for (const auto& [asked, prepared] : cases)
+    {
+        auto runtime = std::make_unique<InsertChainRuntime>();
+        runtime->prepareUnits (device, asked);
+
+        for (int unit = 0; unit < InsertChainRuntime::unitCount; ++unit)
+            ASSERT_EQ (runtime->getUnit (unit)->isPrepared(), unit < prepared) << asked << ", unit " << unit;
+
+        // Asking again for all of them prepares the rest.
+        runtime->prepareUnits (device);
+        EXPECT_TRUE (runtime->getUnit (InsertChainRuntime::unitCount - 1)->isPrepared()) << asked;
+    }
+}
+
 TEST_F (InsertChainRuntimeTest, ChainLatencyIsClampedPerInsertAndInTotal)
 {
     InsertChainRuntime runtime;

@@ -101,6 +101,28 @@ TEST (InternalEffectUnit, TapeDelayEchoesThroughItsToneFilter)
     EXPECT_FLOAT_EQ (output[static_cast<std::size_t> (delay + 1)], 0.6f * 0.25f);
 }
 
+TEST (InternalEffectUnit, ATapeDelayReadingAheadOfItsWritesHearsSilenceAfterEveryPrepare)
+{
+    // One sample of delay with full flutter reads up to nine slots ahead of the write
+    // position: slots nothing was written to since the line was sized. A unit prepared
+    // again after a loud run must sound as a new one does, whatever its memory held.
+    const InternalEffectUnit::Parameters parameters{1.0f, 0.0f, 0.5f, 1.0f, 1.0f};
+    auto fresh = makeUnit (InsertEffectType::tapeDelay, parameters);
+    const auto expected = run (*fresh, impulse (2000));
+
+    auto used = makeUnit (InsertEffectType::tapeDelay, parameters);
+    run (*used, std::vector<float> (static_cast<std::size_t> (3 * sampleRate), 0.75f));
+    used->prepare (sampleRate, blockSize, 2);
+    const auto output = run (*used, impulse (2000));
+
+    ASSERT_EQ (output.size(), expected.size());
+
+    for (std::size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ (output[i], expected[i]) << i;
+
+    EXPECT_NE (expected[1], 0.0f) << "the echo is heard";
+}
+
 TEST (InternalEffectUnit, ReverbKeepsTheDryLevelAtUnityWhenMixLeavesZero)
 {
     auto unit = makeUnit (InsertEffectType::reverb, {0.05f, 0.5f, 0.5f, 1.0f, 0.0f});

@@ -397,8 +397,8 @@ TEST (PlaybackScheduleBuilder, PatternIsRefusedWhenItCannotPlayOrHoldsTooManyEve
         addEvent (full, n % 16, static_cast<std::uint64_t> (n + 1), n * 3, 1);
 
     ASSERT_TRUE (buildPatternSchedule (full, 1, *schedule));
-    EXPECT_EQ (schedule->recordCount, PlaybackSchedule::recordCapacity);
-    EXPECT_EQ (schedule->sortedCount, PlaybackSchedule::recordCapacity);
+    EXPECT_EQ (schedule->recordCount, 2 * PlaybackSchedule::patternNoteCapacity);
+    EXPECT_EQ (schedule->sortedCount, 2 * PlaybackSchedule::patternNoteCapacity);
 }
 
 TEST (PlaybackScheduleBuilder, ANoteEndsAtTheNextNoteOfTheSameVoiceCountingTheNextPass)
@@ -757,6 +757,69 @@ TEST (PlaybackScheduleBuilder, RepeatsOfOneEventDoNotCutEachOtherButOtherEventsD
         {500, 524, cutter, 0, 60}, {576, 960, whole, 0, 60},
     };
     EXPECT_EQ (notesOf (*schedule), expected);
+}
+
+TEST (PlaybackScheduleBuilder, ALongSongOfSixteenthsOnEightPadsPlaysToItsLastNote)
+{
+    // A bar of 16th notes on eight pads, repeated by one linked clip: 128 notes a bar. Ten
+    // minutes at 120 BPM (300 bars) is far more than a pattern holds, and must play whole.
+    struct Case
+    {
+        const char* name;
+        int bars;
+        bool builds;
+    };
+
+    const Case cases[] = {
+        {"one bar", 1, true},
+        {"64 bars: 8192 notes", 64, true},
+        {"65 bars: one bar more than a pattern holds", 65, true},
+        {"300 bars: ten minutes", 300, true},
+        {"512 bars: the schedule full", 512, true},
+        {"513 bars: beyond the schedule", 513, false},
+    };
+
+    SequencerFixture f;
+    constexpr int pads = 8;
+    constexpr int notesPerBar = pads * 16;
+
+    for (int pad = 0; pad < pads; ++pad)
+        for (int step = 0; step < 16; ++step)
+            ASSERT_NE (f.patterns.addEvent (f.patternId, pad, step * 24, eventSettings (12, 60)), 0u);
+
+    auto schedule = makeSchedule();
+
+    for (const auto& c : cases)
+    {
+        SequencerArrangement arrangement;
+        ASSERT_NE (arrangement.placePattern (f.patterns, f.patternId, 0, c.bars * 384), 0u) << c.name;
+        ASSERT_EQ (buildTimelineSchedule (f.patterns, arrangement, false, 0, 0, 0, *schedule), c.builds) << c.name;
+
+        if (! c.builds)
+            continue;
+
+        // Counted in one walk (pairing every note as `notesOf` does takes too long here).
+        std::vector<Tick> ons;
+        Tick lastOff = -1;
+
+        for (int n = 0; n < schedule->sortedCount; ++n)
+        {
+            const auto& record =
+                schedule->records[static_cast<std::size_t> (schedule->sortedIndex[static_cast<std::size_t> (n)])];
+
+            if (record.isNoteOn)
+                ons.push_back (record.tick);
+            else
+                lastOff = std::max (lastOff, record.tick);
+        }
+
+        ASSERT_EQ (ons.size(), static_cast<std::size_t> (c.bars * notesPerBar)) << c.name;
+        EXPECT_EQ (schedule->sortedCount, schedule->recordCount) << c.name;
+        EXPECT_EQ (ons.front(), 0) << c.name;
+        EXPECT_EQ (ons.back(), c.bars * 384 - 24) << c.name;
+        EXPECT_EQ (lastOff, c.bars * 384 - 12) << c.name;
+        EXPECT_EQ (schedule->lengthTicks, c.bars * 384) << c.name;
+    }
 }
 
 TEST (PlaybackScheduleBuilder, MidiClipNotesAreCutToTheClipWindow)

@@ -283,7 +283,8 @@ TEST (ScheduleEventExtraction, DeliversNothingWithoutAPlayingBlockOrAUsableSched
 
     for (const auto& c : cases)
     {
-        auto schedule = std::make_unique<PlaybackSchedule> (*usable);
+        auto schedule = std::make_unique<PlaybackSchedule>();
+        *schedule = *usable;
         c.changeSchedule (*schedule);
         auto buffer = std::make_unique<ScheduleTripleBuffer>();
 
