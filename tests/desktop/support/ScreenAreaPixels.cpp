@@ -1,6 +1,6 @@
 #include "tests/desktop/support/ScreenAreaPixels.h"
 
-#include <xcb/xcb.h>
+#include "tests/desktop/support/XcbDisplay.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,13 +10,6 @@ namespace qo::test
 {
 namespace
 {
-    struct ReplyFree
-    {
-        void operator() (void* reply) const { std::free (reply); }
-    };
-
-    template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, ReplyFree>;
-
     /** The connection kept to the display last read, with what a read needs of its screen. */
     struct HeldScreenConnection
     {
@@ -38,24 +31,15 @@ namespace
 
         juce::String open (const juce::String& name)
         {
-            close();
             display = name;
-            int screenNumber = 0;
-            connection = xcb_connect (name.toRawUTF8(), &screenNumber);
+            screen = connectToDisplayScreen (name, connection);
 
-            if (xcb_connection_has_error (connection) != 0)
-            {
-                close();
+            if (screen == nullptr)
                 return "no connection to display " + name;
-            }
 
             const auto* setup = xcb_get_setup (connection);
 
-            for (auto roots = xcb_setup_roots_iterator (setup); roots.rem > 0; xcb_screen_next (&roots), --screenNumber)
-                if (screenNumber == 0)
-                    screen = roots.data;
-
-            if (screen == nullptr || screen->root_depth != 24)
+            if (screen->root_depth != 24)
             {
                 close();
                 return "display " + name + " has no 24-bit screen";
@@ -97,14 +81,14 @@ namespace
     HeldScreenConnection heldScreen;
 
     /** The image of `area` of the held screen, or nothing (with `whyNot`). */
-    ReplyPointer<xcb_get_image_reply_t> readRootImage (juce::Rectangle<int> area, juce::String& whyNot)
+    XcbReply<xcb_get_image_reply_t> readRootImage (juce::Rectangle<int> area, juce::String& whyNot)
     {
         const auto cookie =
             xcb_get_image (heldScreen.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, heldScreen.screen->root,
                            static_cast<int16_t> (area.getX()), static_cast<int16_t> (area.getY()),
                            static_cast<uint16_t> (area.getWidth()), static_cast<uint16_t> (area.getHeight()), ~0u);
         xcb_generic_error_t* error = nullptr;
-        ReplyPointer<xcb_get_image_reply_t> reply (xcb_get_image_reply (heldScreen.connection, cookie, &error));
+        XcbReply<xcb_get_image_reply_t> reply (xcb_get_image_reply (heldScreen.connection, cookie, &error));
 
         if (error != nullptr)
         {
@@ -131,7 +115,7 @@ bool readScreenAreaPixels (const juce::String& display, juce::Rectangle<int> are
     }
 
     const std::scoped_lock lock (heldScreenLock);
-    ReplyPointer<xcb_get_image_reply_t> image;
+    XcbReply<xcb_get_image_reply_t> image;
 
     // A kept connection to a server that has gone (a display number used again by a later
     // test's server) breaks at its first request: it is opened again once.

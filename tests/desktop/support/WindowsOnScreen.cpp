@@ -1,6 +1,6 @@
 #include "tests/desktop/support/WindowsOnScreen.h"
 
-#include <xcb/xcb.h>
+#include "tests/desktop/support/XcbDisplay.h"
 
 #include <cstdlib>
 #include <memory>
@@ -11,13 +11,6 @@ namespace qo::test
 {
 namespace
 {
-    struct FreeWindowReply
-    {
-        void operator() (void* reply) const { std::free (reply); }
-    };
-
-    template <typename Reply> using WindowReply = std::unique_ptr<Reply, FreeWindowReply>;
-
     /** The connection kept to the display last asked about. */
     struct HeldWindowConnection
     {
@@ -32,20 +25,10 @@ namespace
             if (connection != nullptr && display == name && xcb_connection_has_error (connection) == 0)
                 return true;
 
-            if (connection != nullptr)
-                xcb_disconnect (connection);
-
             display = name;
-            int screenNumber = 0;
-            connection = xcb_connect (name.toRawUTF8(), &screenNumber);
-            root = 0;
-
-            for (auto roots = xcb_setup_roots_iterator (xcb_get_setup (connection)); roots.rem > 0;
-                 xcb_screen_next (&roots), --screenNumber)
-                if (screenNumber == 0)
-                    root = roots.data->root;
-
-            return xcb_connection_has_error (connection) == 0 && root != 0;
+            const auto* screen = connectToDisplayScreen (name, connection);
+            root = screen != nullptr ? screen->root : 0;
+            return screen != nullptr;
         }
 
         /** Whether an empty answer came from a connection that broke (the server went away):
@@ -58,7 +41,7 @@ namespace
 
     std::vector<xcb_window_t> childrenOf (xcb_connection_t* connection, xcb_window_t window)
     {
-        WindowReply<xcb_query_tree_reply_t> tree (
+        XcbReply<xcb_query_tree_reply_t> tree (
             xcb_query_tree_reply (connection, xcb_query_tree (connection, window), nullptr));
 
         if (tree == nullptr)
@@ -85,7 +68,7 @@ namespace
 
             for (std::size_t index = 0; index < level.size(); ++index)
             {
-                WindowReply<xcb_get_property_reply_t> property (
+                XcbReply<xcb_get_property_reply_t> property (
                     xcb_get_property_reply (connection, names[index], nullptr));
 
                 if (found.isEmpty() && property != nullptr && property->format == 8 &&
@@ -112,9 +95,9 @@ namespace
     juce::Rectangle<int> askWindowPlace (xcb_window_t window)
     {
         auto* connection = heldWindows.connection;
-        WindowReply<xcb_get_geometry_reply_t> geometry (
+        XcbReply<xcb_get_geometry_reply_t> geometry (
             xcb_get_geometry_reply (connection, xcb_get_geometry (connection, window), nullptr));
-        WindowReply<xcb_query_tree_reply_t> tree (
+        XcbReply<xcb_query_tree_reply_t> tree (
             xcb_query_tree_reply (connection, xcb_query_tree (connection, window), nullptr));
 
         if (geometry == nullptr || tree == nullptr)
@@ -126,7 +109,7 @@ namespace
 
         if (tree->parent != tree->root)
         {
-            WindowReply<xcb_translate_coordinates_reply_t> translated (xcb_translate_coordinates_reply (
+            XcbReply<xcb_translate_coordinates_reply_t> translated (xcb_translate_coordinates_reply (
                 connection, xcb_translate_coordinates (connection, window, tree->root, 0, 0), nullptr));
 
             if (translated == nullptr)
