@@ -30,9 +30,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
-  # tests make compressed fixture files with the ffmpeg command and take screenshots of the
-  # running application with it
+  # tests make compressed fixture files with the ffmpeg command
   ffmpeg
+  # the real application's tests read their screenshots straight from the X server
+  libxcb1-dev
   # end-to-end sound tests: a private JACK server on its dummy back end, the
   # recorder of what it plays, and synthetic key and mouse input for the
   # application under Xvfb

@@ -110,8 +110,10 @@ namespace
             return run;
         }
 
-        // Everything the child needs is made before the fork: between fork and exec it may only
-        // make async-signal-safe calls.
+        // Everything the child needs is made before the fork: between fork and exec it makes
+        // system calls only. It shares this process's memory until it execs (vfork): a test
+        // process runs its tools many times a second while it waits, and copying its page
+        // tables for every run (to throw them away at the exec) cost more than the tools did.
         auto argumentTexts = arguments;
         auto environmentTexts = environmentWith (environment);
         std::vector<char*> argv, envp;
@@ -135,7 +137,7 @@ namespace
         }
 
         const auto parent = ::getpid();
-        const auto pid = ::fork();
+        const auto pid = ::vfork();
 
         if (pid == 0)
         {

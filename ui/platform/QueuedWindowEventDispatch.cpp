@@ -1,7 +1,12 @@
 #include "ui/platform/QueuedWindowEventDispatch.h"
 
 #if JUCE_LINUX
+// JUCE 8 renamed its native headers (platform last); the class inside is the same.
+#if __has_include(<juce_events/native/juce_EventLoopInternal_linux.h>)
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
+#else
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>

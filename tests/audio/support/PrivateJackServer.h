@@ -69,21 +69,32 @@ private:
 };
 
 /** Polls `condition` every few milliseconds, running the message loop in between, until it
-    holds or `deadline` passes; whether it held. */
+    holds or `deadline` passes; whether it held. A condition that takes long to look at (one that
+    runs a program such as jack_lsp, which the server must take in as a client each time) is
+    looked at less often: the loop rests three times as long as the look took, at most 200 ms,
+    so that a wait costs the machine a quarter of one core at most rather than a whole one. */
 template <typename Condition>
 bool waitFor (Condition&& condition, std::chrono::milliseconds deadline = std::chrono::seconds (20))
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + deadline;
 
-    while (! condition())
+    for (;;)
     {
-        if (std::chrono::steady_clock::now() > end)
+        const auto lookStarted = steady_clock::now();
+
+        if (condition())
+            return true;
+
+        const auto now = steady_clock::now();
+
+        if (now > end)
             return false;
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        const auto rest =
+            std::clamp (duration_cast<milliseconds> (now - lookStarted) * 3, milliseconds (5), milliseconds (200));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (rest.count()));
     }
-
-    return true;
 }
 
 /** Where `program` is found on PATH, or nothing. */

@@ -108,7 +108,7 @@ TEST (RealApplicationEffectWindow, AMixerInsertRowOpensTheCompWindowWhoseKnobDra
     const auto before = settledShot (knob);
     ASSERT_TRUE (before.has_value());
     ASSERT_TRUE (dragOnScreen (knob.getCentre(), knob.getCentre() - juce::Point<int> (0, 60), 6));
-    // The screenshots draw the pointer: it leaves the knob before the turned knob is taken.
+    // The pointer leaves the knob before the turned knob is taken: no hover changes the picture.
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "1000", "5")));
     const auto turned = settledShot (knob, &*before);
     ASSERT_TRUE (turned.has_value()) << "the knob did not turn";

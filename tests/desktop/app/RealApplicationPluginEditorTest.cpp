@@ -130,7 +130,7 @@ TEST (RealApplicationPluginEditor, AnInsertRowOpensTheEditorWhoseKnobDragIsOneUn
     for (int step = 0; step < 6; ++step)
         ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove_relative", "--", "0", "-10")));
 
-    // The screenshots draw the pointer: it leaves the knob before the turned knob is taken.
+    // The pointer leaves the knob before the turned knob is taken: no hover changes the picture.
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mouseup", "1", "mousemove", "1000", "5")));
     std::optional<Screenshot> dragged;
     ASSERT_TRUE (waitUntil (

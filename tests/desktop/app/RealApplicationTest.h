@@ -23,8 +23,8 @@ namespace qo::test
 
 /**
     A test of the real application: before the test body it skips when the
-    application cannot be driven here (no executable, xdotool, ffmpeg or
-    Xvfb), starts it on a private display with a fresh home, with no audio
+    application cannot be driven here (no executable, xdotool or Xvfb),
+    starts it on a private display with a fresh home, with no audio
     server and no sound card in reach (as on a machine without sound), and
     waits for its main window. The application ends (killed if still running) before the
     display goes. The theme is the default one the application starts with.

@@ -137,7 +137,7 @@ TEST (RealApplicationTimelineAutomation, TheRulersAShowsTheLaneAClickAddsAPointA
     ASSERT_TRUE (beforeClick.has_value());
     ASSERT_FALSE (discAt (*beforeClick, added)) << "a point already shows there";
     ASSERT_TRUE (clickAt (app.windowId, places.inWindow (layout.upperBodyArea).getPosition() + press));
-    // The pointer is drawn in the screenshots: moved off the lane, so that it hides no point.
+    // The pointer moves off the lane: no hover over a point changes the picture.
     ASSERT_TRUE (runTool (commandLine ("xdotool", "mousemove", "--window", app.windowId, 4, 4)));
     ASSERT_TRUE (waitForScreen (area, [&] (const Screenshot& now) { return discAt (now, added); }).has_value())
         << "the click added no point where the lane's rules put it";

@@ -464,6 +464,23 @@ inline juce::String pickColourForRow (ApplicationOnJack& application, juce::Colo
               .has_value())
         return "the pane did not change while the editor was open";
 
+    // The first change may come from the drag's first steps: the pick is the colour stored once
+    // the pane (dimmed behind the editor) and the stored colour hold on two looks in a row.
+    std::optional<std::pair<juce::Colour, juce::String>> lastSeen;
+    const auto settled = waitForScreen (window,
+                                        [&] (const Screenshot& shot)
+                                        {
+                                            const auto seen =
+                                                std::make_pair (shot.at (margin.x, margin.y),
+                                                                storedValue (*application.application, settingKey));
+                                            const auto same = lastSeen == seen;
+                                            lastSeen = seen;
+                                            return same;
+                                        });
+
+    if (! settled.has_value())
+        return "the pane and the stored colour never held still while the editor was open";
+
     picked = juce::Colour::fromString (storedValue (*application.application, settingKey));
 
     if (picked == rowColour)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "tests/desktop/support/ScreenAreaPixels.h"
+#include "tests/desktop/support/WindowsOnScreen.h"
 #include "tests/support/BoundedCommand.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -13,12 +16,13 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 /*
     Watching and driving the real application on an X display of its own:
-    a private Xvfb server, tools (xdotool, ffmpeg) run against it,
-    screenshots and waits on what the screen shows, all with generous bounds
+    a private Xvfb server, xdotool run against it, screenshots read
+    from the server and waits on what the screen shows, all with generous bounds
     that only stop a broken run from hanging.
 */
 namespace qo::test
@@ -101,6 +105,12 @@ struct PrivateDisplay
 /** The display the tools of this test talk to. */
 inline juce::String testDisplay;
 
+/** The display the test's tools and looks go to: its private one, else $DISPLAY. */
+inline juce::String displayLookedAt()
+{
+    return testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+}
+
 /** What a tool run on the test's display printed, and whether it ended well. */
 struct ToolRun
 {
@@ -109,11 +119,11 @@ struct ToolRun
 };
 
 /** Runs a tool on the test's display to its end within the bound; a run still going at the
-    bound is killed and reported with its stacks. A screenshot is then taken once more; an input
-    event is not sent twice (a click repeated would be a double click). */
+    bound is killed and reported with its stacks. It is not run twice: an input event repeated
+    would be another event (a click repeated would be a double click). */
 inline ToolRun runToolReporting (const juce::StringArray& toolAndArguments, int limitMs = 30000)
 {
-    CommandBounds bounds{std::chrono::milliseconds (limitMs), toolAndArguments[0] == "ffmpeg" ? 2 : 1, {}};
+    CommandBounds bounds{std::chrono::milliseconds (limitMs), 1, {}};
 
     if (testDisplay.isNotEmpty())
         bounds.environment.push_back ("DISPLAY=" + testDisplay.toStdString());
@@ -194,30 +204,27 @@ struct Screenshot
     }
 };
 
+/** A screenshot of `area` of the test's display (else of $DISPLAY), read from the X server in
+    this process; nothing (with the reason in `whyNot`) when it could not be read.
+
+    The pixels are read 100 ms after the call (it sleeps, which costs no CPU), as they were when
+    a screenshot program started for every look: the moves take two looks alike for a screen
+    that has settled, and the first look that shows a change for the change taken in, and two
+    looks a moment apart would agree while a busy application still has a scroll, a drag or a
+    click to paint. */
 inline std::optional<Screenshot> takeScreenshot (juce::Rectangle<int> area, juce::String* whyNot = nullptr)
 {
-    const auto file = juce::File::createTempFile (".rgb");
-    const auto display =
-        testDisplay.isNotEmpty() ? testDisplay : juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
-    const auto grabbed =
-        runToolReporting ({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                           juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()), "-i",
-                           display + "+" + juce::String (area.getX()) + "," + juce::String (area.getY()), "-frames:v",
-                           "1", "-f", "rawvideo", "-pix_fmt", "rgb24", file.getFullPathName()});
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
     Screenshot shot{area, {}};
-    const auto read = grabbed.succeeded && file.loadFileAsData (shot.pixels);
-    file.deleteFile();
+    juce::String problem;
 
-    if (! read || shot.pixels.getSize() != static_cast<size_t> (area.getWidth() * area.getHeight() * 3))
-    {
-        if (whyNot != nullptr)
-            *whyNot = "no screenshot of " + area.toString() + " (" + juce::String (shot.pixels.getSize()) +
-                      " bytes): " + grabbed.output.trim();
+    if (readScreenAreaPixels (displayLookedAt(), area, shot.pixels, problem))
+        return shot;
 
-        return std::nullopt;
-    }
+    if (whyNot != nullptr)
+        *whyNot = "no screenshot of " + area.toString() + ": " + problem;
 
-    return shot;
+    return std::nullopt;
 }
 
 /** Takes screenshots until one satisfies the condition, within a generous bound. */
@@ -289,19 +296,11 @@ inline bool pointerDrag (const juce::String& windowId, juce::Point<int> from, ju
     return runTool (commandLine ("xdotool", "mouseup", "1")).has_value();
 }
 
+/** Where the window is on the screen (as `xdotool getwindowgeometry` says), asked from this
+    process; empty when it is gone. */
 inline juce::Rectangle<int> windowGeometry (const juce::String& windowId)
 {
-    const auto output = runTool (commandLine ("xdotool", "getwindowgeometry", "--shell", windowId));
-
-    if (! output.has_value())
-        return {};
-
-    juce::StringPairArray values;
-    for (const auto& line : juce::StringArray::fromLines (*output))
-        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-
-    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
-            values["HEIGHT"].getIntValue()};
+    return readWindowPlace (displayLookedAt(), windowId);
 }
 
 /**
@@ -361,14 +360,14 @@ inline juce::StringArray keysChoosingViewItem (const juce::String& item)
 }
 
 /** Why the real application cannot be driven here (for a skip), or empty: the executable,
-    xdotool and ffmpeg must be there. */
+    xdotool must be there. */
 inline juce::String whyTheApplicationCannotBeDriven (const juce::File& executable)
 {
     if (! executable.existsAsFile())
         return "the QOStudio executable is not built";
 
-    if (! runTool ({"xdotool", "version"}).has_value() || ! runTool ({"ffmpeg", "-version"}).has_value())
-        return "xdotool and ffmpeg drive and watch the application (scripts/setup.sh installs them)";
+    if (! runTool ({"xdotool", "version"}).has_value())
+        return "xdotool drives the application (scripts/setup.sh installs it)";
 
     return {};
 }
@@ -385,10 +384,7 @@ struct ScopedTestDisplay
 /** The main window ("QO Studio") on the test's display as it is now, or empty. */
 inline juce::String findMainWindow()
 {
-    return runTool ({"xdotool", "search", "--name", "^QO Studio$"})
-        .value_or ("")
-        .trim()
-        .upToFirstOccurrenceOf ("\n", false, false);
+    return findWindowNamed (displayLookedAt(), "QO Studio");
 }
 
 /** The running application's main window, waited for within a generous bound; empty when it
