@@ -47,28 +47,28 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
 
     if (cancelRequested.exchange (false, std::memory_order_acq_rel))
     {
-        ++requestsTaken;
+        ++rendering.requestsTaken;
         step.cancelled = true;
-        running = false;
-        beats = std::max (beats, std::int32_t{1});
-        positionTicks = 0.0;
-        targetTick = 0;
-        lastBeat = -1;
+        rendering.running = false;
+        rendering.beats = std::max (rendering.beats, std::int32_t{1});
+        rendering.positionTicks = 0.0;
+        rendering.targetTick = 0;
+        rendering.lastBeat = -1;
         active.store (false, std::memory_order_relaxed);
         remainingTicks.store (0, std::memory_order_relaxed);
     }
 
     if (startRequested.exchange (false, std::memory_order_acq_rel))
     {
-        ++requestsTaken;
+        ++rendering.requestsTaken;
         step.started = true;
-        positionTicks = 0.0;
-        running = true;
-        targetTick = requestedTargetTick.load (std::memory_order_relaxed);
-        beats = clampCountInBeats (requestedBeats.load (std::memory_order_relaxed));
-        lastBeat = -1;
+        rendering.positionTicks = 0.0;
+        rendering.running = true;
+        rendering.targetTick = requestedTargetTick.load (std::memory_order_relaxed);
+        rendering.beats = clampCountInBeats (requestedBeats.load (std::memory_order_relaxed));
+        rendering.lastBeat = -1;
         active.store (true, std::memory_order_relaxed);
-        remainingTicks.store (beats * sequencer::ticksPerQuarterNote, std::memory_order_relaxed);
+        remainingTicks.store (rendering.beats * sequencer::ticksPerQuarterNote, std::memory_order_relaxed);
     }
 
     return step;
@@ -77,30 +77,26 @@ CountInClock::BlockStep CountInClock::beginBlock() noexcept
 CountInClock::RenderState CountInClock::getRenderState() const noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
-    return {running, positionTicks, targetTick, beats, lastBeat, finishedTargetTick, requestsTaken};
+    return rendering;
 }
 
 bool CountInClock::restoreRenderState (const RenderState& state) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
 
-    if (state.requestsTaken != requestsTaken)
+    if (state.requestsTaken != rendering.requestsTaken)
         return false;
 
-    running = state.running;
-    positionTicks = state.positionTicks;
-    targetTick = state.targetTick;
-    beats = state.beats;
-    lastBeat = state.lastBeat;
-    finishedTargetTick = state.finishedTargetTick;
+    rendering = state;
 
-    if (running)
+    if (rendering.running)
     {
-        const auto totalTicks = static_cast<double> (clampCountInBeats (beats) * sequencer::ticksPerQuarterNote);
+        const auto totalTicks =
+            static_cast<double> (clampCountInBeats (rendering.beats) * sequencer::ticksPerQuarterNote);
         active.store (true, std::memory_order_relaxed);
-        remainingTicks.store (
-            std::max (static_cast<sequencer::Tick> (std::ceil (totalTicks - positionTicks)), sequencer::Tick{0}),
-            std::memory_order_relaxed);
+        remainingTicks.store (std::max (static_cast<sequencer::Tick> (std::ceil (totalTicks - rendering.positionTicks)),
+                                        sequencer::Tick{0}),
+                              std::memory_order_relaxed);
     }
 
     return true;
@@ -110,7 +106,7 @@ bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int s
                             float barAccent, float quarterAccent, ClickVoiceBank& clicks) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
-    if (! running || numSamples < 1 || ! (sampleRate > 0.0))
+    if (! rendering.running || numSamples < 1 || ! (sampleRate > 0.0))
         return false;
 
     const auto ticksPerSample = bpm * static_cast<double> (sequencer::ticksPerQuarterNote) / (sampleRate * 60.0);
@@ -118,13 +114,13 @@ bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int s
     if (! (ticksPerSample > 0.0) || ! std::isfinite (ticksPerSample))
         return false;
 
-    const auto blockStart = positionTicks;
+    const auto blockStart = rendering.positionTicks;
     const auto blockEnd = ClickVoiceBank::snapToWholeTick (blockStart + numSamples * ticksPerSample);
-    const auto beatCount = clampCountInBeats (beats);
+    const auto beatCount = clampCountInBeats (rendering.beats);
     const auto totalTicks = static_cast<double> (beatCount * sequencer::ticksPerQuarterNote);
     const auto beatsPerBar = std::max (signatureNumerator, 1);
 
-    for (auto beat = lastBeat + 1; beat < beatCount; ++beat)
+    for (auto beat = rendering.lastBeat + 1; beat < beatCount; ++beat)
     {
         const auto beatTick = static_cast<double> (beat * sequencer::ticksPerQuarterNote);
 
@@ -144,22 +140,22 @@ bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int s
                 clicks.triggerClick (quarterAccent, beatClickHz, beatClickSeconds, offset, sampleRate);
         }
 
-        lastBeat = beat;
+        rendering.lastBeat = beat;
     }
 
     if (blockEnd >= totalTicks)
     {
-        running = false;
-        positionTicks = 0.0;
-        lastBeat = -1;
-        finishedTargetTick = targetTick;
-        targetTick = 0;
+        rendering.running = false;
+        rendering.positionTicks = 0.0;
+        rendering.lastBeat = -1;
+        rendering.finishedTargetTick = rendering.targetTick;
+        rendering.targetTick = 0;
         active.store (false, std::memory_order_relaxed);
         remainingTicks.store (0, std::memory_order_relaxed);
         return true;
     }
 
-    positionTicks = blockEnd;
+    rendering.positionTicks = blockEnd;
     const auto remaining = static_cast<sequencer::Tick> (std::ceil (totalTicks - blockEnd));
     remainingTicks.store (std::max (remaining, sequencer::Tick{0}), std::memory_order_relaxed);
     return false;

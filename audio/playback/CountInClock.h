@@ -72,7 +72,7 @@ public:
     BlockStep beginBlock() noexcept;
 
     /** Rendering side. */
-    bool isRunning() const noexcept { return running; }
+    bool isRunning() const noexcept { return rendering.running; }
 
     /**
         Rendering side, for a block in which `isRunning`: moves the count-in on by
@@ -90,10 +90,10 @@ public:
     /** Rendering side: the tick at which playback starts after the count-in that
         `advance` last reported finished.
     */
-    sequencer::Tick getFinishedTargetTick() const noexcept { return finishedTargetTick; }
+    sequencer::Tick getFinishedTargetTick() const noexcept { return rendering.finishedTargetTick; }
 
     /** Rendering side: ticks since the running count-in began. */
-    double getPositionTicks() const noexcept { return positionTicks; }
+    double getPositionTicks() const noexcept { return rendering.positionTicks; }
 
     /** The rendering side's state between two blocks: what a live hit's rewind over blocks
         rendered ahead puts back, so a count-in does not jump ahead by the dropped frames. */
@@ -130,13 +130,7 @@ private:
     std::atomic<sequencer::Tick> remainingTicks{0};
 
     // Rendering side only.
-    bool running = false;
-    double positionTicks = 0.0;
-    sequencer::Tick targetTick = 0;
-    std::int32_t beats = 4;
-    std::int32_t lastBeat = -1;
-    sequencer::Tick finishedTargetTick = 0;
-    std::uint64_t requestsTaken = 0;
+    RenderState rendering;
 };
 
 } // namespace qo::audio
