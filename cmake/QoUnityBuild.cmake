@@ -1,5 +1,5 @@
 # Batched compiles. Most of a source file's compile time is parsing the JUCE
-# (and GoogleTest) headers it includes, several seconds each; a batch of eight
+# (and GoogleTest) headers it includes, several seconds each; a batch of sixteen
 # files of one folder parses them once. A batch is a generated source that
 # includes its files by their path from the repository root, so the generated
 # text is the same in every clone and the shared ccache still serves a clone
@@ -11,8 +11,23 @@
 #
 # Files of a batch share one translation unit: helpers in unnamed namespaces
 # must not share a name with another file's of the same folder.
+#
+# Sixteen rather than eight: the headers and the code their templates
+# instantiate in every batch outweigh most files' own code. A library's batch
+# of sixteen takes 13.8 s of CPU on average against 11.5 s for one of eight, a
+# test program's 24.3 s against 17.9 s (the cost of a rebuild after one file
+# changed), while a cold build compiles 148 batches instead of 238 and spends
+# about a quarter less CPU on them.
 option(QO_UNITY_BUILD "Compile the sources of each folder in batches" ON)
-set(QO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a batched compile")
+set(QO_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a batched compile")
+# A build folder configured while the default was eight moves to sixteen once, so every build
+# batches the same files together and a clash of two files' helpers shows in each of them; a
+# size chosen with -D afterwards stays.
+if(NOT DEFINED CACHE{QO_UNITY_BATCH_SIZE_FOLLOWS_SIXTEEN} AND EXISTS "${CMAKE_BINARY_DIR}/CMakeCache.txt"
+   AND QO_UNITY_BATCH_SIZE EQUAL 8)
+    set_property(CACHE QO_UNITY_BATCH_SIZE PROPERTY VALUE 16)
+endif()
+set(QO_UNITY_BATCH_SIZE_FOLLOWS_SIXTEEN ON CACHE INTERNAL "Build folders of the default eight moved to sixteen")
 # A folder with at most this many sources shares batches with its parent folder's other small folders.
 set(QO_UNITY_SMALL_FOLDER 5)
 

@@ -6,7 +6,7 @@ namespace qo::desktop
 {
 namespace
 {
-    juce::String noteName (int note)
+    juce::String monitorNoteName (int note)
     {
         return juce::MidiMessage::getMidiNoteName (note, true, true, 3);
     }
@@ -20,11 +20,11 @@ namespace
 juce::String describeMidiMessage (const juce::MidiMessage& message)
 {
     if (message.isNoteOn())
-        return "NOTE ON " + channelText (message) + " " + noteName (message.getNoteNumber()) + " VEL " +
+        return "NOTE ON " + channelText (message) + " " + monitorNoteName (message.getNoteNumber()) + " VEL " +
                juce::String (message.getVelocity());
 
     if (message.isNoteOff (true))
-        return "NOTE OFF " + channelText (message) + " " + noteName (message.getNoteNumber());
+        return "NOTE OFF " + channelText (message) + " " + monitorNoteName (message.getNoteNumber());
 
     if (message.isController())
         return "CC " + channelText (message) + " #" + juce::String (message.getControllerNumber()) + " VAL " +
@@ -37,7 +37,7 @@ juce::String describeMidiMessage (const juce::MidiMessage& message)
         return "PITCH " + channelText (message) + " " + juce::String (message.getPitchWheelValue());
 
     if (message.isAftertouch())
-        return "AFTERTOUCH " + channelText (message) + " " + noteName (message.getNoteNumber()) + " VAL " +
+        return "AFTERTOUCH " + channelText (message) + " " + monitorNoteName (message.getNoteNumber()) + " VAL " +
                juce::String (message.getAfterTouchValue());
 
     if (message.isChannelPressure())

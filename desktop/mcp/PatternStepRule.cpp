@@ -8,7 +8,7 @@ namespace qo::desktop
 {
 namespace
 {
-    constexpr int noQuantizeTiming = 8;
+    constexpr int noQuantizeStepTiming = 8;
 } // namespace
 
 int patternStepOfEvent (sequencer::Tick startTick, const sequencer::Pattern& pattern,
@@ -17,7 +17,7 @@ int patternStepOfEvent (sequencer::Tick startTick, const sequencer::Pattern& pat
     if (geometry.stepTicks <= 0)
         return -1;
 
-    if (pattern.timing == noQuantizeTiming)
+    if (pattern.timing == noQuantizeStepTiming)
         return unquantizedStepOfTick (startTick, geometry.lengthTicks, geometry.stepTicks, geometry.stepCount);
 
     if (startTick % geometry.stepTicks != 0)
@@ -45,7 +45,7 @@ std::uint64_t findPhraseEventAtStep (const sequencer::PadPhrase* phrase, const s
     if (phrase == nullptr || geometry.stepTicks <= 0)
         return 0;
 
-    if (pattern.timing != noQuantizeTiming)
+    if (pattern.timing != noQuantizeStepTiming)
     {
         const auto target = static_cast<sequencer::Tick> (step) * geometry.stepTicks;
 

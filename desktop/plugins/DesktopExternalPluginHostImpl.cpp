@@ -26,7 +26,7 @@ namespace
     }
     constexpr int waitPollsBeforeLogging = 200;
 
-    juce::String displayNameOf (const domain::ExternalPluginInsertState& plugin)
+    juce::String logNameOf (const domain::ExternalPluginInsertState& plugin)
     {
         return toJuceString (plugin.displayName());
     }
@@ -275,7 +275,7 @@ void DesktopExternalPluginHost::Impl::releaseSlot (ExternalPluginSlot& slot)
 
 void DesktopExternalPluginHost::Impl::destroySlotInstance (ExternalPluginSlot& slot)
 {
-    const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + displayNameOf (slot.description);
+    const auto label = " effect=" + toJuceString (slot.effectId) + " plugin=" + logNameOf (slot.description);
 
     slot.monitor.reset();
 
@@ -358,7 +358,7 @@ domain::ExternalPluginInsertState DesktopExternalPluginHost::Impl::captureInsert
     const auto fail = [&] (const std::exception* exception)
     {
         writeRuntimeLog ("getStateInformation exception effect=" + toJuceString (effectId) +
-                         " plugin=" + displayNameOf (slot->description) + exceptionMessagePart (exception));
+                         " plugin=" + logNameOf (slot->description) + exceptionMessagePart (exception));
         const ExternalPluginLoadResult result{
             false, exception != nullptr ? "PLUGIN STATE CAPTURE FAILED: " + std::string (exception->what())
                                         : std::string ("PLUGIN STATE CAPTURE FAILED")};
@@ -470,7 +470,7 @@ bool DesktopExternalPluginHost::Impl::setEditorLifecyclePause (const std::string
         slot->editorPaused.store (paused);
         slot->skipLogged.store (false);
         writeRuntimeLog ("process editor-lifecycle pause effect=" + toJuceString (effectId) + " paused=" +
-                         (paused ? "1" : "0") + " reason=" + reason + " plugin=" + displayNameOf (slot->description));
+                         (paused ? "1" : "0") + " reason=" + reason + " plugin=" + logNameOf (slot->description));
     }
 
     return true;

@@ -23,7 +23,7 @@ namespace
         "PAGE 1", "VEL", "PAN", "NUDGE", "KEY", "LENGTH", "SLICE", "1-8"};
 
     // Timing NO places events freely; its steps are still sixteenths.
-    constexpr int unquantizedTiming = 8;
+    constexpr int unquantizedStepTiming = 8;
 } // namespace
 
 DesktopStepsWorkspace::DesktopStepsWorkspace (ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
@@ -138,7 +138,7 @@ std::optional<sequencer::PhraseEvent> DesktopStepsWorkspace::findStepEvent (int 
     if (phrase == nullptr)
         return std::nullopt;
 
-    if (pattern->timing != unquantizedTiming)
+    if (pattern->timing != unquantizedStepTiming)
     {
         const auto id = patterns.eventIdAtStep (currentPatternId, globalPadIndex, step);
 
@@ -360,7 +360,7 @@ bool DesktopStepsWorkspace::removeStepEvents (int row, int step)
 
     for (const auto& event : phrase->events)
     {
-        const auto belongs = pattern->timing == unquantizedTiming
+        const auto belongs = pattern->timing == unquantizedStepTiming
                                  ? unquantizedStepOfTick (event.startTick, geometry.lengthTicks, geometry.stepTicks,
                                                           geometry.stepCount) == step
                                  : event.startTick == static_cast<sequencer::Tick> (step) * geometry.stepTicks;

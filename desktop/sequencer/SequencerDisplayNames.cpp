@@ -10,7 +10,7 @@ namespace qo::desktop
 {
 namespace
 {
-    const sequencer::Pattern* findPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
+    const sequencer::Pattern* findDisplayedPattern (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
     {
         return engine == nullptr ? nullptr : engine->getPatternEngine().findPattern (patternId);
     }
@@ -35,7 +35,7 @@ juce::String patternNumberText (const audio::PadAuditionEngine* engine, std::uin
 
 juce::String pagePatternDisplayName (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
 {
-    if (const auto* pattern = findPattern (engine, patternId))
+    if (const auto* pattern = findDisplayedPattern (engine, patternId))
     {
         const auto trimmed = juce::String (pattern->name).trim();
         const auto defaultName = sequencer::defaultPatternName (currentPatternIndexInGroup (engine, patternId) + 1);
@@ -50,7 +50,7 @@ juce::String pagePatternDisplayName (const audio::PadAuditionEngine* engine, std
 
 juce::String poolPatternDisplayName (const audio::PadAuditionEngine* engine, std::uint64_t patternId)
 {
-    const auto* pattern = findPattern (engine, patternId);
+    const auto* pattern = findDisplayedPattern (engine, patternId);
 
     if (pattern == nullptr)
         return "PATTERN";

@@ -9,8 +9,8 @@ using namespace qo::domain;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double nanValue = std::numeric_limits<double>::quiet_NaN();
+constexpr double infiniteValue = std::numeric_limits<double>::infinity();
 
 MixState mixWith (double level, double pan, double sendA, double sendB)
 {
@@ -43,11 +43,13 @@ TEST (MixState, RangesAreClosedAndNaNIsRefused)
         bool valid;
     };
     const Case cases[] = {
-        {-96.0, -1.0, 0.0, 0.0, true},      {12.0, 1.0, 1.0, 1.0, true},        {-3.5, 0.25, 0.5, 0.75, true},
-        {-96.5, 0.0, 0.0, 0.0, false},      {12.001, 0.0, 0.0, 0.0, false},     {0.0, 1.01, 0.0, 0.0, false},
-        {0.0, -1.01, 0.0, 0.0, false},      {0.0, 0.0, -0.01, 0.0, false},      {0.0, 0.0, 0.0, 1.01, false},
-        {notANumber, 0.0, 0.0, 0.0, false}, {0.0, notANumber, 0.0, 0.0, false}, {0.0, 0.0, notANumber, 0.0, false},
-        {0.0, 0.0, 0.0, notANumber, false}, {-infinity, 0.0, 0.0, 0.0, false},
+        {-96.0, -1.0, 0.0, 0.0, true},    {12.0, 1.0, 1.0, 1.0, true},
+        {-3.5, 0.25, 0.5, 0.75, true},    {-96.5, 0.0, 0.0, 0.0, false},
+        {12.001, 0.0, 0.0, 0.0, false},   {0.0, 1.01, 0.0, 0.0, false},
+        {0.0, -1.01, 0.0, 0.0, false},    {0.0, 0.0, -0.01, 0.0, false},
+        {0.0, 0.0, 0.0, 1.01, false},     {nanValue, 0.0, 0.0, 0.0, false},
+        {0.0, nanValue, 0.0, 0.0, false}, {0.0, 0.0, nanValue, 0.0, false},
+        {0.0, 0.0, 0.0, nanValue, false}, {-infiniteValue, 0.0, 0.0, 0.0, false},
     };
     for (const auto& c : cases)
     {

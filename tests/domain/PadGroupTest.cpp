@@ -24,7 +24,7 @@ InsertEffectState makeInsert (std::string id)
     return insert;
 }
 
-AutomationLane makeLane (std::string parameterId, double value)
+AutomationLane makeGroupLane (std::string parameterId, double value)
 {
     AutomationLane lane;
     lane.parameterId = std::move (parameterId);
@@ -94,10 +94,10 @@ TEST (PadGroup, ReplacingTheChainPrunesLanesOfRemovedInserts)
 {
     auto group = makeGroup();
     ASSERT_TRUE (group.setInsertChain ({makeInsert ("insert-3")}));
-    ASSERT_TRUE (group.setAutomationLane (makeLane ("mix.sendA", 0.5)));
-    ASSERT_TRUE (group.setAutomationLane (makeLane ("mix.levelDecibels", -6.0)));
-    ASSERT_TRUE (group.setAutomationLane (makeLane ("insert:insert-3:bypass", 1.0)));
-    ASSERT_TRUE (group.setAutomationLane (makeLane ("insert:insert-3:param:1", 0.2)));
+    ASSERT_TRUE (group.setAutomationLane (makeGroupLane ("mix.sendA", 0.5)));
+    ASSERT_TRUE (group.setAutomationLane (makeGroupLane ("mix.levelDecibels", -6.0)));
+    ASSERT_TRUE (group.setAutomationLane (makeGroupLane ("insert:insert-3:bypass", 1.0)));
+    ASSERT_TRUE (group.setAutomationLane (makeGroupLane ("insert:insert-3:param:1", 0.2)));
     EXPECT_EQ (laneIds (group), (std::vector<std::string>{"insert:insert-3:bypass", "insert:insert-3:param:1",
                                                           "mix.levelDecibels", "mix.sendA"}));
 
@@ -113,16 +113,16 @@ TEST (PadGroup, ReplacingTheChainPrunesLanesOfRemovedInserts)
 TEST (PadGroup, AutomationUsesTheChannelCatalogue)
 {
     auto group = makeGroup();
-    EXPECT_FALSE (group.setAutomationLane (makeLane ("pad.pitch", 1.0)));
+    EXPECT_FALSE (group.setAutomationLane (makeGroupLane ("pad.pitch", 1.0)));
     EXPECT_TRUE (group.automationLanes().empty());
 
-    EXPECT_TRUE (group.setAutomationLane (makeLane ("mix.levelDecibels", 40.0)));
+    EXPECT_TRUE (group.setAutomationLane (makeGroupLane ("mix.levelDecibels", 40.0)));
     EXPECT_DOUBLE_EQ (group.automationLanes()[0].points[0].value, 12.0);
 
-    EXPECT_FALSE (group.setAutomationLanes ({makeLane ("mix.pan", 0.0), makeLane ("mix.pan", 0.5)}));
+    EXPECT_FALSE (group.setAutomationLanes ({makeGroupLane ("mix.pan", 0.0), makeGroupLane ("mix.pan", 0.5)}));
     EXPECT_EQ (laneIds (group), (std::vector<std::string>{"mix.levelDecibels"}));
 
-    EXPECT_TRUE (group.setAutomationLanes ({makeLane ("mix.solo", 1.0), makeLane ("pad.pitch", 2.0)}));
+    EXPECT_TRUE (group.setAutomationLanes ({makeGroupLane ("mix.solo", 1.0), makeGroupLane ("pad.pitch", 2.0)}));
     EXPECT_EQ (laneIds (group), (std::vector<std::string>{"mix.solo"}));
 
     EXPECT_TRUE (group.removeAutomationLane ("mix.solo"));

@@ -10,7 +10,7 @@ using namespace qo::domain;
 
 namespace
 {
-ExternalPluginInsertState makePlugin (std::string name, std::string descriptiveName = {})
+ExternalPluginInsertState makeSynthPlugin (std::string name, std::string descriptiveName = {})
 {
     ExternalPluginInsertState plugin;
     plugin.name = std::move (name);
@@ -105,7 +105,7 @@ TEST (PadTrack, EmptyPadFromFactory)
 
 TEST (PadTrack, ConstructorAndSetSourceNormaliseTheSource)
 {
-    auto incompletePlugin = makePlugin ("Synth");
+    auto incompletePlugin = makeSynthPlugin ("Synth");
     incompletePlugin.formatName.clear();
 
     PadTrackSource unknownKind = PadTrackSource::fromAudioSample (makeSample());
@@ -113,7 +113,7 @@ TEST (PadTrack, ConstructorAndSetSourceNormaliseTheSource)
 
     PadTrackSource sampleKindWithoutSample;
     sampleKindWithoutSample.kind = PadTrackSourceKind::audioSample;
-    sampleKindWithoutSample.plugin = makePlugin ("Synth");
+    sampleKindWithoutSample.plugin = makeSynthPlugin ("Synth");
 
     PadTrackSource midiKindWithoutPart;
     midiKindWithoutPart.kind = PadTrackSourceKind::midiInstrument;
@@ -131,7 +131,7 @@ TEST (PadTrack, ConstructorAndSetSourceNormaliseTheSource)
         {"incomplete plug-in", PadTrackSource::fromInstrumentPlugin (incompletePlugin),
          PadTrackSourceKind::instrumentPlugin, false, false, false, false},
         {"MIDI kind without part", midiKindWithoutPart, PadTrackSourceKind::midiInstrument, false, false, false, true},
-        {"complete plug-in", PadTrackSource::fromInstrumentPlugin (makePlugin ("Synth")),
+        {"complete plug-in", PadTrackSource::fromInstrumentPlugin (makeSynthPlugin ("Synth")),
          PadTrackSourceKind::instrumentPlugin, false, true, false, false},
     };
     for (const auto& c : cases)
@@ -171,7 +171,7 @@ TEST (PadTrack, SetSourceNeverRenamesAnAutomaticPad)
 TEST (PadTrack, PartReadersTestPresenceNotKind)
 {
     PadTrackSource mixed = PadTrackSource::fromAudioSample (makeSample());
-    mixed.plugin = makePlugin ("Synth");
+    mixed.plugin = makeSynthPlugin ("Synth");
     mixed.midiInstrument = MidiInstrumentSource{};
 
     auto pad = makePad();
@@ -181,7 +181,7 @@ TEST (PadTrack, PartReadersTestPresenceNotKind)
     EXPECT_TRUE (pad.instrumentPlugin().has_value());
     EXPECT_TRUE (pad.midiInstrumentSource().has_value());
 
-    auto incomplete = makePlugin ("Synth");
+    auto incomplete = makeSynthPlugin ("Synth");
     incomplete.identifier.clear();
     pad.setInstrumentPlugin (incomplete);
     EXPECT_EQ (pad.sourceKind(), PadTrackSourceKind::instrumentPlugin);
@@ -205,13 +205,13 @@ TEST (PadTrack, AutomaticNamesFollowTheSource)
         {"clear", [] (PadTrack& p) { p.clearSource(); }, "EMPTY"},
         {"sample", [] (PadTrack& p) { p.setAudioSampleSource (makeSample ("SNARE 01")); }, "SNARE 01"},
         {"unnamed sample", [] (PadTrack& p) { p.setAudioSampleSource (makeSample ("")); }, "AUDIO SAMPLE"},
-        {"plug-in", [] (PadTrack& p) { p.setInstrumentPlugin (makePlugin ("Synth", "Big Synth")); }, "Big Synth"},
-        {"plug-in without descriptive name", [] (PadTrack& p) { p.setInstrumentPlugin (makePlugin ("Synth")); },
+        {"plug-in", [] (PadTrack& p) { p.setInstrumentPlugin (makeSynthPlugin ("Synth", "Big Synth")); }, "Big Synth"},
+        {"plug-in without descriptive name", [] (PadTrack& p) { p.setInstrumentPlugin (makeSynthPlugin ("Synth")); },
          "Synth"},
         {"incomplete plug-in",
          [] (PadTrack& p)
          {
-             auto plugin = makePlugin ("Synth");
+             auto plugin = makeSynthPlugin ("Synth");
              plugin.formatName.clear();
              p.setInstrumentPlugin (plugin);
          },

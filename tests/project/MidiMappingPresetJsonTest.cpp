@@ -10,7 +10,7 @@ namespace project = qo::project;
 
 namespace
 {
-std::string readError (const std::string& text)
+std::string presetReadError (const std::string& text)
 {
     try
     {
@@ -67,5 +67,5 @@ TEST (MidiMappingPresetJson, ReadsLeniently)
 TEST (MidiMappingPresetJson, RefusesWhatIsNotAnObject)
 {
     for (const auto* text : {"[]", "[{\"midiMappings\": []}]", "plain text", "", "7", "\"text\""})
-        EXPECT_EQ (readError (text), "Invalid QO Studio MIDI mapping preset JSON.") << text;
+        EXPECT_EQ (presetReadError (text), "Invalid QO Studio MIDI mapping preset JSON.") << text;
 }

@@ -22,6 +22,8 @@ using qo::runtime::ProjectSession;
 using qo::runtime::test::RecordingListener;
 using qo::runtime::test::SessionCounters;
 
+// The tests sit in their fixtures' namespace: in a batched compile, other files' fixtures of the
+// same names (padId, trackId, internalInsert) are visible at file scope.
 namespace project_session_inserts_test
 {
 
@@ -205,10 +207,6 @@ protected:
 
     const InsertChain& groupChain() { return *session.findInsertChain (groupTarget()); }
 };
-
-} // namespace project_session_inserts_test
-
-using namespace project_session_inserts_test;
 
 TEST_F (SessionInsertsTest, FindInsertChainNamesEachChannelAndNothingElse)
 {
@@ -758,3 +756,5 @@ TEST_F (SessionInsertChainTest, PluginStateUpdateKeepsTheInsertAndAlwaysApplies)
     expectRefused (
         master, [&] { return session.updateExternalPluginInsertState (master, "p", {}); }, "incomplete state");
 }
+
+} // namespace project_session_inserts_test

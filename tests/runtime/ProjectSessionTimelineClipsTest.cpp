@@ -18,6 +18,8 @@ using qo::runtime::test::writeNotAudio;
 using qo::runtime::test::writeTestWav;
 using ChannelMode = qo::domain::AudioTrackChannelMode;
 
+// The tests sit in their fixtures' namespace: in a batched compile, other files' fixtures of the
+// same names (rate) are visible at file scope.
 namespace project_session_timeline_clips_test
 {
 
@@ -103,10 +105,6 @@ protected:
     ProjectSession session{qo::domain::makeNewProjectWithEightGroups()};
     RecordingListener listener;
 };
-
-} // namespace project_session_timeline_clips_test
-
-using namespace project_session_timeline_clips_test;
 
 //==============================================================================
 TEST_F (SessionTimelineClipsTest, ImportRefusalsChangeNothingAndTheFileTestComesFirst)
@@ -601,3 +599,5 @@ TEST_F (SessionTimelineClipsTest, SplitMakesTwoPannedMonoTracksWithTheClipsSetti
         EXPECT_EQ (listener.calls, expected);
     }
 }
+
+} // namespace project_session_timeline_clips_test

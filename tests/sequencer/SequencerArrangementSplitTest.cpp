@@ -10,7 +10,7 @@ using namespace qo::sequencer;
 
 namespace
 {
-struct Song
+struct SplitSong
 {
     SequencerPatternEngine patterns;
     SequencerSequenceEngine sequences;
@@ -47,7 +47,7 @@ struct Song
     Sequence 1 (4/4): pattern A (1 bar, pad 0) at bar 0 and pattern B (2 bars,
     pads 1 and 2) at bar 1, so the sequence lasts 3 bars; placed at tick 0.
 */
-struct PlacedSong : Song
+struct PlacedSong : SplitSong
 {
     PlacedSong()
     {
@@ -82,7 +82,7 @@ struct PlacedSong : Song
 //==============================================================================
 TEST (SequencerArrangementSplit, LinkedClipRightPartWrapsItsContentPosition)
 {
-    Song song;
+    SplitSong song;
     const auto pattern = song.makePattern (1);
     song.addEvent (pattern, 0, 0);
     const auto clipId = song.linkedClip (pattern, 1000, 1000, 100);
@@ -139,7 +139,7 @@ TEST (SequencerArrangementSplit, SplitsOnlyStrictlyInsideAClip)
 
 TEST (SequencerArrangementSplit, RefusedLinkedSplitRestoresTheClipButUsesTheId)
 {
-    Song song;
+    SplitSong song;
     const auto pattern = song.makePattern (1);
     song.addEvent (pattern, 0, 0);
     song.addEvent (pattern, 1, 0);
@@ -208,7 +208,7 @@ TEST (SequencerArrangementSplit, EnsureOwnLocalPhraseWritesALinkedClipsPatternOn
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.sourceStart << " + " << c.length);
-        Song song;
+        SplitSong song;
         const auto pattern = song.makePattern (2); // 768 ticks
         song.addEvent (pattern, 0, 700, 30);
         song.addEvent (pattern, 0, 0);
@@ -239,7 +239,7 @@ TEST (SequencerArrangementSplit, EnsureOwnLocalPhraseWritesALinkedClipsPatternOn
 
 TEST (SequencerArrangementSplit, EnsureOwnLocalPhraseRefusesWhatItCannotCopy)
 {
-    Song song;
+    SplitSong song;
     const auto pattern = song.makePattern (1);
     song.addEvent (pattern, 0, 0);
     song.addEvent (pattern, 1, 0);

@@ -13,7 +13,7 @@ namespace
     constexpr int arrowButtonWidth = 24;
     constexpr float valueFontHeight = 13.5f;
     constexpr float captionFontHeight = 9.5f;
-    constexpr float textTracking = 1.0f;
+    constexpr float captionTracking = 1.0f;
 
     // The stepper's default gesture timer: a one-shot juce::Timer on the
     // message thread.
@@ -462,7 +462,7 @@ void ValueStepperComponent::paint (juce::Graphics& g)
         const auto captionArea = bounds.getHeight() > captionHeight ? bounds.removeFromBottom (captionHeight) : bounds;
 
         g.setColour (theme.getColour (ThemeColourRole::secondaryText));
-        drawSpacedText (g, caption, captionArea, makeUiFont (captionFontHeight, juce::Font::bold), textTracking);
+        drawSpacedText (g, caption, captionArea, makeUiFont (captionFontHeight, juce::Font::bold), captionTracking);
     }
 }
 

@@ -72,7 +72,7 @@ namespace
     };
 
     constexpr double rate = 48000.0;
-    constexpr int block = 128;
+    constexpr int callbackBlock = 128;
 
     /** An offline-mode engine (no worker) on a 48 kHz device with a scripted clock. */
     class PadAuditionEnginePerformanceTest : public ::testing::Test
@@ -95,10 +95,10 @@ namespace
 
         ScriptedClock clock;
         ReportingPluginHost host;
-        test::FakeAudioDevice device{rate, block, 2};
+        test::FakeAudioDevice device{rate, callbackBlock, 2};
         std::unique_ptr<PadAuditionEngine> engine =
             std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{0, 0}, clock);
-        CallbackBuffers outputs{2, block};
+        CallbackBuffers outputs{2, callbackBlock};
     };
 
     TEST_F (PadAuditionEnginePerformanceTest, CallbacksAreTimedAgainstTheirDeadline)
@@ -111,11 +111,11 @@ namespace
             double deadlineMs;
             std::uint64_t misses;
         } cases[] = {
-            {block, 0.0015, 1.5, 2.667, 0}, // 2666.67 us rounds up
-            {block, 0.003, 3.0, 2.667, 1},  // over the deadline
-            {64, 0.00125, 1.25, 1.333, 1},  // 1333.33 us rounds down
-            {0, 0.004, 4.0, 0.0, 1},        // no samples: no deadline, never a miss
-            {block, -0.002, 0.0, 2.667, 1}, // a clock that went back counts nothing
+            {callbackBlock, 0.0015, 1.5, 2.667, 0}, // 2666.67 us rounds up
+            {callbackBlock, 0.003, 3.0, 2.667, 1},  // over the deadline
+            {64, 0.00125, 1.25, 1.333, 1},          // 1333.33 us rounds down
+            {0, 0.004, 4.0, 0.0, 1},                // no samples: no deadline, never a miss
+            {callbackBlock, -0.002, 0.0, 2.667, 1}, // a clock that went back counts nothing
         };
 
         double sumMs = 0.0;
@@ -146,7 +146,7 @@ namespace
         EXPECT_EQ (stats.callbackBlocks, 0u);
         EXPECT_EQ (stats.callbackAverageMs, 0.0);
         EXPECT_EQ (stats.callbackMaximumMs, 0.0);
-        EXPECT_EQ (stats.actualCallbackBlockSize, block);
+        EXPECT_EQ (stats.actualCallbackBlockSize, callbackBlock);
         EXPECT_EQ (stats.renderAheadFifoSamples, 0);
         EXPECT_EQ (stats.renderAheadFifoCapacitySamples, 32768);
         EXPECT_EQ (stats.renderAheadFifoFillPercent, 0.0);
@@ -155,7 +155,7 @@ namespace
 
     TEST_F (PadAuditionEnginePerformanceTest, DeviceStopZeroesTheBlockSizeAndDeadlineOnly)
     {
-        timedCallback (5.0, 0.003, block);
+        timedCallback (5.0, 0.003, callbackBlock);
         engine->audioDeviceStopped();
 
         const auto stats = engine->getPerformanceStats();
@@ -247,18 +247,18 @@ namespace
     TEST (PadAuditionEnginePerformanceBlockSizeTest, ANewRenderAheadSizeRestartsTheCountersTheSameSizeKeepsThem)
     {
         test::FakeExternalPluginInsertProcessor host;
-        test::FakeAudioDevice device{rate, block, 2};
+        test::FakeAudioDevice device{rate, callbackBlock, 2};
         auto engine = std::make_unique<PadAuditionEngine>();
         engine->setExternalPluginProcessor (&host);
         engine->audioDeviceAboutToStart (&device);
-        CallbackBuffers outputs{2, block};
+        CallbackBuffers outputs{2, callbackBlock};
 
         const auto callbacks = [&] (int count)
         {
             test::ScopedRealtimeThread rendering;
 
             for (int n = 0; n < count; ++n)
-                runDeviceCallback (*engine, nullptr, outputs, block);
+                runDeviceCallback (*engine, nullptr, outputs, callbackBlock);
         };
 
         const struct

@@ -43,20 +43,20 @@ namespace
             return asset.audioAssetId;
         }
 
-        std::uint64_t laneFor (std::uint64_t trackId)
+        std::uint64_t laneFor (std::uint64_t outputTrackId)
         {
             for (const auto& lane : arrangement.audioLanes())
-                if (lane.outputRouteId == trackId)
+                if (lane.outputRouteId == outputTrackId)
                     return lane.audioLaneId;
 
-            return arrangement.addAudioLane (trackId, false);
+            return arrangement.addAudioLane (outputTrackId, false);
         }
 
-        std::uint64_t addClip (std::uint64_t trackId, std::uint64_t assetId, sequencer::Tick start,
+        std::uint64_t addClip (std::uint64_t outputTrackId, std::uint64_t assetId, sequencer::Tick start,
                                sequencer::Tick length, std::int64_t sourceStart, std::int64_t sourceLength)
         {
             const auto id =
-                arrangement.addAudioClip (laneFor (trackId), assetId, start, length, sourceStart, sourceLength);
+                arrangement.addAudioClip (laneFor (outputTrackId), assetId, start, length, sourceStart, sourceLength);
             EXPECT_NE (id, 0u);
             return id;
         }

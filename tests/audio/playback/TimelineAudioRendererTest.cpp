@@ -18,7 +18,7 @@ namespace qo::audio
 namespace
 {
     constexpr double engineRate = 48000.0;
-    constexpr int blockSize = 256;
+    constexpr int renderBlockSize = 256;
     constexpr std::uint64_t timelineAudioRendererTrackA = 71;
     constexpr std::uint64_t timelineAudioRendererTrackB = 72;
     constexpr std::uint64_t clipId = 9;
@@ -95,12 +95,12 @@ namespace
     {
         explicit Rig (int channels = 2, int tapeBlocks = 8)
         {
-            mixer->prepare (engineRate, blockSize, channels);
+            mixer->prepare (engineRate, renderBlockSize, channels);
             mix->audioTrackCount = 2;
             mix->audioTracks[0].trackId = timelineAudioRendererTrackA;
             mix->audioTracks[1].trackId = timelineAudioRendererTrackB;
             mixer->publishMixState (*mix, false);
-            tape.setSize (channels, tapeBlocks * blockSize);
+            tape.setSize (channels, tapeBlocks * renderBlockSize);
             tape.clear();
         }
 
@@ -110,9 +110,9 @@ namespace
             BlockTiming timing;
             timing.playing = settings.playing;
             timing.startTicks = settings.startTicks;
-            timing.endTicks = settings.startTicks + settings.ticksPerSample * blockSize;
+            timing.endTicks = settings.startTicks + settings.ticksPerSample * renderBlockSize;
             timing.ticksPerSample = settings.ticksPerSample;
-            timing.numSamples = blockSize;
+            timing.numSamples = renderBlockSize;
 
             qo::test::ScopedRealtimeThread rendering;
             const auto* adopted = mixer->acquireMixState();
@@ -123,7 +123,8 @@ namespace
             received = mixer->trackReceivedAudio (track);
 
             for (int channel = 0; channel < tape.getNumChannels(); ++channel)
-                tape.copyFrom (channel, tapeBlock * blockSize, mixer->getTrackBuffer (track), channel, 0, blockSize);
+                tape.copyFrom (channel, tapeBlock * renderBlockSize, mixer->getTrackBuffer (track), channel, 0,
+                               renderBlockSize);
 
             mixer->endBlock();
         }
@@ -132,7 +133,7 @@ namespace
         void play (const TimelineAudioState* state, double startTicks, double ticksPerSample, int blocks)
         {
             for (int index = 0; index < blocks; ++index)
-                block (state, {startTicks + index * ticksPerSample * blockSize, ticksPerSample}, index);
+                block (state, {startTicks + index * ticksPerSample * renderBlockSize, ticksPerSample}, index);
         }
 
         float at (int channel, int sample) const { return tape.getSample (channel, sample); }
@@ -184,7 +185,7 @@ TEST (TimelineAudioRendererTest, GainAndBalanceScaleTheTwoSides)
         rig.block (state.get(), {});
         EXPECT_TRUE (rig.received) << c.gain << " " << c.pan;
 
-        for (const auto sample : {0, 100, blockSize - 1})
+        for (const auto sample : {0, 100, renderBlockSize - 1})
         {
             EXPECT_FLOAT_EQ (rig.at (0, sample), c.expectedLeft) << c.gain << " " << c.pan;
             EXPECT_FLOAT_EQ (rig.at (1, sample), c.expectedRight) << c.gain << " " << c.pan;
@@ -343,7 +344,7 @@ TEST (TimelineAudioRendererTest, EachSongLoopPassReplaysThePartOfTheClipInsideTh
 
         auto mismatches = 0;
 
-        for (int sample = 0; sample < blocks * blockSize && mismatches < 5; ++sample)
+        for (int sample = 0; sample < blocks * renderBlockSize && mismatches < 5; ++sample)
         {
             const auto expected = c.expected (c.startTick + sample);
 
@@ -435,7 +436,7 @@ TEST (TimelineAudioRendererTest, APassContinuesUnlessItsClipChanged)
         Rig rig (2, 2);
         rig.block (first.get(), {100.0, 0.25}, 0);
         rig.block (second.get(), {300.0, 0.25}, 1);
-        EXPECT_NEAR (rig.at (0, blockSize), c.expected, 1.0e-7f) << c.what;
+        EXPECT_NEAR (rig.at (0, renderBlockSize), c.expected, 1.0e-7f) << c.what;
         EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 1) << c.what;
     }
 }
@@ -477,7 +478,7 @@ TEST (TimelineAudioRendererTest, AClipWithoutItsTrackOrGoneFromTheStateStopsPlay
         rig.block (second.get(), {64.0, 0.25}, 1);
         EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 0) << c.what;
         EXPECT_FALSE (rig.received) << c.what;
-        EXPECT_EQ (rig.tape.getMagnitude (blockSize, blockSize), 0.0f) << c.what;
+        EXPECT_EQ (rig.tape.getMagnitude (renderBlockSize, renderBlockSize), 0.0f) << c.what;
     }
 }
 
@@ -521,7 +522,7 @@ TEST (TimelineAudioRendererTest, ABlockThatCannotPlayClipsResetsEveryPass)
         rig.block (c.withState ? state.get() : nullptr, c.settings, 1);
         EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 0) << c.what;
         EXPECT_FALSE (rig.received) << c.what;
-        EXPECT_EQ (rig.tape.getMagnitude (blockSize, blockSize), 0.0f) << c.what;
+        EXPECT_EQ (rig.tape.getMagnitude (renderBlockSize, renderBlockSize), 0.0f) << c.what;
     }
 }
 
@@ -574,7 +575,7 @@ TEST (TimelineAudioRendererTest, ResetForgetsEveryPass)
     rig.renderer->reset();
     EXPECT_EQ (rig.renderer->getActivePlaybackCount(), 0);
     rig.block (state.get(), {200.0, 0.25}, 1);
-    EXPECT_FLOAT_EQ (rig.at (0, blockSize), ramp (800));
+    EXPECT_FLOAT_EQ (rig.at (0, renderBlockSize), ramp (800));
 }
 
 } // namespace qo::audio

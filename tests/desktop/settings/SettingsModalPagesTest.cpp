@@ -313,7 +313,7 @@ TEST_F (SettingsModalPages, ListsWithoutRowsShrinkWithTheirViewportSoTheirEmptyT
 
 TEST_F (SettingsModalPages, AColourRowOpensTheEditorAndTheResetQuestionPutsTheDefaultPaletteBack)
 {
-    using Role = qo::ui::ThemeColourRole;
+    using ThemeRole = qo::ui::ThemeColourRole;
     modal->open();
     modal->setActivePage (5);
     const auto& rows = modal->getColourRows();
@@ -324,20 +324,20 @@ TEST_F (SettingsModalPages, AColourRowOpensTheEditorAndTheResetQuestionPutsTheDe
 
     const auto lower =
         std::find_if (rows.begin(), rows.end(),
-                      [] (const auto& row) { return row->getRole() == Role::desktopLowerWorkspaceBackground; });
+                      [] (const auto& row) { return row->getRole() == ThemeRole::desktopLowerWorkspaceBackground; });
     ASSERT_NE (lower, rows.end());
     qo::test::click (**lower);
     auto* editor = dynamic_cast<ColorEditorOverlay*> (&modal->getColourEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_TRUE (editor->isVisible());
-    EXPECT_EQ (editor->getRole(), Role::desktopLowerWorkspaceBackground);
+    EXPECT_EQ (editor->getRole(), ThemeRole::desktopLowerWorkspaceBackground);
     EXPECT_EQ (editor->getBounds(), computeSettingsModalFrameLayout (modal->getLocalBounds()).panel)
         << "over the panel";
 
     // Its changes reach the modal's store callback.
     editor->getSelector().setCurrentColour (juce::Colour (0xff102030), juce::sendNotification);
     qo::test::drainPostedMessages();
-    EXPECT_EQ (theme.getColour (Role::desktopLowerWorkspaceBackground), juce::Colour (0xff102030));
+    EXPECT_EQ (theme.getColour (ThemeRole::desktopLowerWorkspaceBackground), juce::Colour (0xff102030));
     EXPECT_EQ (themeChanges, 1);
 
     // Closing the modal ends the editing.
@@ -355,7 +355,7 @@ TEST_F (SettingsModalPages, AColourRowOpensTheEditorAndTheResetQuestionPutsTheDe
     ASSERT_NE (confirm, nullptr);
     qo::test::click (confirm->getCancelButton());
     EXPECT_FALSE (question.isVisible());
-    EXPECT_EQ (theme.getColour (Role::desktopLowerWorkspaceBackground), juce::Colour (0xff102030)) << "CANCEL";
+    EXPECT_EQ (theme.getColour (ThemeRole::desktopLowerWorkspaceBackground), juce::Colour (0xff102030)) << "CANCEL";
     EXPECT_EQ (themeChanges, 1);
 
     qo::test::click (modal->resetColoursButton);

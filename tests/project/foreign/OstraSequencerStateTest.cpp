@@ -26,7 +26,7 @@ namespace
         return slot;
     }
 
-    std::vector<double> numbersOf (const juce::var& list, const char* key)
+    std::vector<double> ostraNumbersOf (const juce::var& list, const char* key)
     {
         std::vector<double> numbers;
 
@@ -36,7 +36,7 @@ namespace
         return numbers;
     }
 
-    std::vector<juce::String> namesOf (const juce::var& list)
+    std::vector<juce::String> ostraNamesOf (const juce::var& list)
     {
         std::vector<juce::String> names;
 
@@ -56,14 +56,15 @@ namespace
         const auto& patterns = document["PatternEngine"]["patterns"];
         const auto& arrangement = document["Arrangement"];
 
-        EXPECT_EQ (namesOf (patterns), (std::vector<juce::String>{"OSTRA 1 A", "OSTRA 1 B"}));
-        EXPECT_EQ (numbersOf (patterns, "bars"), (std::vector<double>{1, 1}));
-        EXPECT_EQ (numbersOf (patterns[1]["padPhrases"], "globalPadIndex"), (std::vector<double>{17}));
-        EXPECT_EQ (namesOf (document["SequenceEngine"]["sequences"]), (std::vector<juce::String>{"OSTRA SEQUENCE 1"}));
+        EXPECT_EQ (ostraNamesOf (patterns), (std::vector<juce::String>{"OSTRA 1 A", "OSTRA 1 B"}));
+        EXPECT_EQ (ostraNumbersOf (patterns, "bars"), (std::vector<double>{1, 1}));
+        EXPECT_EQ (ostraNumbersOf (patterns[1]["padPhrases"], "globalPadIndex"), (std::vector<double>{17}));
+        EXPECT_EQ (ostraNamesOf (document["SequenceEngine"]["sequences"]),
+                   (std::vector<juce::String>{"OSTRA SEQUENCE 1"}));
         EXPECT_EQ (document["SequenceEngine"]["sequences"][0]["patternSlots"].size(), 2);
-        EXPECT_EQ (numbersOf (arrangement["SequenceBlocks"], "timelineStartTick"), (std::vector<double>{0}));
-        EXPECT_EQ (numbersOf (arrangement["SequenceBlocks"], "timelineLengthTicks"), (std::vector<double>{384}));
-        EXPECT_EQ (numbersOf (arrangement["PadLanes"], "globalPadIndex"), (std::vector<double>{0, 17}));
+        EXPECT_EQ (ostraNumbersOf (arrangement["SequenceBlocks"], "timelineStartTick"), (std::vector<double>{0}));
+        EXPECT_EQ (ostraNumbersOf (arrangement["SequenceBlocks"], "timelineLengthTicks"), (std::vector<double>{384}));
+        EXPECT_EQ (ostraNumbersOf (arrangement["PadLanes"], "globalPadIndex"), (std::vector<double>{0, 17}));
 
         audio::PadAuditionEngine engine;
         ASSERT_TRUE (engine.restoreSequencerState (text));
@@ -89,11 +90,11 @@ namespace
 
         EXPECT_EQ (static_cast<int> (pattern["bars"]), 2);
         EXPECT_EQ (static_cast<int> (pattern["swingPercent"]), 62);
-        EXPECT_EQ (numbersOf (events, "startTick"), (std::vector<double>{0, 24, 48, 72}));
-        EXPECT_EQ (numbersOf (events, "velocity"), (std::vector<double>{1, 127, 64, 100}));
-        EXPECT_EQ (numbersOf (events, "lengthTicks"), (std::vector<double>{24, 24, 96, 24}));
-        EXPECT_EQ (numbersOf (events, "nudgePercent"), (std::vector<double>{-30, 16, 0, 0}));
-        EXPECT_EQ (numbersOf (events, "panPercent"), (std::vector<double>{-100, 100, 32, 0}));
+        EXPECT_EQ (ostraNumbersOf (events, "startTick"), (std::vector<double>{0, 24, 48, 72}));
+        EXPECT_EQ (ostraNumbersOf (events, "velocity"), (std::vector<double>{1, 127, 64, 100}));
+        EXPECT_EQ (ostraNumbersOf (events, "lengthTicks"), (std::vector<double>{24, 24, 96, 24}));
+        EXPECT_EQ (ostraNumbersOf (events, "nudgePercent"), (std::vector<double>{-30, 16, 0, 0}));
+        EXPECT_EQ (ostraNumbersOf (events, "panPercent"), (std::vector<double>{-100, 100, 32, 0}));
         EXPECT_EQ (static_cast<double> (document["SequenceEngine"]["sequences"][0]["bars"]), 2.0);
     }
 
@@ -106,17 +107,17 @@ namespace
         const auto document = test::parseState (buildOstraSequencerStateJson (state));
         const auto& arrangement = document["Arrangement"];
 
-        EXPECT_EQ (namesOf (document["SequenceEngine"]["sequences"]),
+        EXPECT_EQ (ostraNamesOf (document["SequenceEngine"]["sequences"]),
                    (std::vector<juce::String>{"OSTRA SEQUENCE 1", "OSTRA SEQUENCE 3"}));
-        EXPECT_EQ (numbersOf (arrangement["SequenceBlocks"], "timelineStartTick"),
+        EXPECT_EQ (ostraNumbersOf (arrangement["SequenceBlocks"], "timelineStartTick"),
                    (std::vector<double>{0, 384, 768, 1152}));
-        EXPECT_EQ (numbersOf (arrangement["SequenceBlocks"], "sourceSequenceNumber"),
+        EXPECT_EQ (ostraNumbersOf (arrangement["SequenceBlocks"], "sourceSequenceNumber"),
                    (std::vector<double>{1, 1, 1, 2}));
 
         std::vector<double> localEventIds;
 
         for (const auto& phrase : *arrangement["LocalPadPhrases"].getArray())
-            for (const auto id : numbersOf (phrase["events"], "eventId"))
+            for (const auto id : ostraNumbersOf (phrase["events"], "eventId"))
                 localEventIds.push_back (id);
 
         EXPECT_EQ (localEventIds, (std::vector<double>{1, 2, 3, 4, 5}));
