@@ -43,11 +43,13 @@ bool addEffect (runtime::ProjectSession& session, const runtime::MixerInsertTarg
 
     const auto id = chain->back().id;
 
+    // A value the insert already holds is no change, so its answer is not looked at; the
+    // stored values are.
     for (std::uint32_t index = 0; index < values.size(); ++index)
-        if (! session.setInsertParameter (target, id, index, values[index]))
-            return false;
+        session.setInsertParameter (target, id, index, values[index]);
 
-    return true;
+    chain = session.findInsertChain (target);
+    return chain != nullptr && ! chain->empty() && chain->back().params == values;
 }
 
 bool addInserts (runtime::ProjectSession& session)
