@@ -50,6 +50,10 @@ MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse, DesktopDia
     // The whole application's window events, whichever window they are for.
     queuedEventDispatch = std::make_unique<ui::QueuedWindowEventDispatch> (*this);
     setVisible (true);
+    // On the system's monotonic clock, as the audio device's start-up line: what a slow start
+    // waited for shows between the two.
+    juce::Logger::writeToLog ("QO Studio start-up: the window shows (monotonic " +
+                              juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes())) + " ms)");
     installMenuBar();
 }
 
