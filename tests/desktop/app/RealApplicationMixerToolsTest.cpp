@@ -83,10 +83,11 @@ protected:
 
         if (problem.isEmpty() && burst.length() == 0 && ! maySoundNothing)
         {
-            const auto unreadable = std::any_of (recorded.getReadPointer (0),
-                                                 recorded.getReadPointer (0) + recorded.getNumSamples(),
-                                                 [] (float sample) { return ! std::isfinite (sample); });
-            ADD_FAILURE() << "A1 sounded nothing" << (unreadable ? " (the recording holds NaN or infinite samples)" : "")
+            const auto unreadable =
+                std::any_of (recorded.getReadPointer (0), recorded.getReadPointer (0) + recorded.getNumSamples(),
+                             [] (float sample) { return ! std::isfinite (sample); });
+            ADD_FAILURE() << "A1 sounded nothing"
+                          << (unreadable ? " (the recording holds NaN or infinite samples)" : "")
                           << "; the application: " << app->application->describeForFailure()
                           << "\njackd: " << app->server.logText();
         }
