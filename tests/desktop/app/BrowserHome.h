@@ -3,6 +3,7 @@
 #include "desktop/settings/DesktopSettingsStore.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,8 +85,9 @@ inline void fillHome (const juce::File& home)
     settings.save();
 }
 
-/** Pad 03 takes the selection, jack_capture records, A2 is pressed and recorded for a second
-    more; the left channel's burst, or the problem. */
+/** Pad 03 takes the selection, jack_capture records until the output has been silent for
+    100 ms (a voice of an earlier press rings on to its sample's end), then A2 is pressed and
+    recorded for a second more; the left channel's burst after the silence, or the problem. */
 inline Burst recordPressOnA2 (ApplicationOnJack& app, juce::String& problem)
 {
     if (! app.pressPadCell (2))
@@ -94,14 +96,31 @@ inline Burst recordPressOnA2 (ApplicationOnJack& app, juce::String& problem)
         return {};
     }
 
+    const auto channels = ApplicationOnJack::outputPorts.size();
+    const auto frameBytes = static_cast<juce::int64> (channels) * 4;
     JackCapture capture (app.folder.file, ApplicationOnJack::outputPorts);
+    juce::int64 readTo = 0;
+    juce::int64 quietSince = -1;
+    const auto quiet = [&]
+    {
+        const auto from = readTo;
+
+        if (capture.peakFrom (readTo, channels) > silenceLevel)
+            quietSince = -1;
+        else if (quietSince < 0 && readTo > from)
+            quietSince = from;
+
+        return quietSince >= 0 && readTo - quietSince >= frameBytes * browserRate / 10;
+    };
     double recordedRate = 0.0;
 
     if (! capture.waitUntilRecording())
         problem = "jack_capture did not record";
+    else if (! waitFor (quiet, std::chrono::seconds (30)))
+        problem = "the output did not fall silent before the press";
     else if (! app.pressPadCell (1))
         problem = "the press on A2 was not taken";
-    else if (! capture.waitForMoreThan (capture.bytesWritten(), 1.0, 2, browserRate) || ! capture.stop())
+    else if (! capture.waitForMoreThan (capture.bytesWritten(), 1.0, channels, browserRate) || ! capture.stop())
         problem = "jack_capture ended early";
 
     if (problem.isNotEmpty())
@@ -112,7 +131,20 @@ inline Burst recordPressOnA2 (ApplicationOnJack& app, juce::String& problem)
     }
 
     const auto recorded = capture.read (recordedRate);
-    return findBurst (recorded.getReadPointer (0), recorded.getNumSamples(), browserRate);
+    // The finished file's header is what its size holds beyond the frames read.
+    const auto header = capture.bytesWritten() - recorded.getNumSamples() * frameBytes;
+    const auto silentFrom =
+        std::clamp (static_cast<int> ((quietSince - header) / frameBytes), 0, recorded.getNumSamples());
+    auto burst =
+        findBurst (recorded.getReadPointer (0, silentFrom), recorded.getNumSamples() - silentFrom, browserRate);
+
+    if (burst.first >= 0)
+    {
+        burst.first += silentFrom;
+        burst.last += silentFrom;
+    }
+
+    return burst;
 }
 
 /** Peaks of 20 ms windows of a channel, in dBFS (-200 for silence). */

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 // The browser tools in the real application, through the official client, on a private JACK
 // server, the home holding the BROWSER tests' Samples: a folder opened by the tool is the one
@@ -146,15 +145,13 @@ TEST_F (RealApplicationBrowserTools, FilesAreOpenedHeardTaggedLoadedAndDroppedAn
         {{"qo_browser_load_audio_to_pad", "{\"path\": " + quoted (kick) + R"(, "groupIndex": 1, "padIndex": 2})", {}}});
     const auto padsButton = app->places.inWindow (app->places.playerLayout().footerButtonAreas[0]).getCentre();
     ASSERT_TRUE (clickAndWait (*app, padsButton, browser.pane)) << "the PADS page did not show";
-    const auto firstPress = std::chrono::steady_clock::now();
     const auto pressed = recordPressOnA2 (*app, problem);
     ASSERT_EQ (problem, "");
     ASSERT_GT (pressed.length(), beatRate / 2) << "A2 was not heard";
     EXPECT_NEAR (pressed.zeroCrossings / 2.0 / (pressed.length() / static_cast<double> (beatRate)), 1000.0, 10.0);
     ASSERT_TRUE (pressUndo());
     // The kick lasts 3 s and a voice already sounding plays on to its end when Ctrl+Z takes the
-    // sample off the pad: the second press is listened to once the first has rung out.
-    std::this_thread::sleep_until (firstPress + std::chrono::milliseconds (3500));
+    // sample off the pad: the second listen waits for it to ring out before pressing.
     const auto undone = recordPressOnA2 (*app, problem);
     ASSERT_EQ (problem, "");
     EXPECT_EQ (undone.length(), 0) << "A2 still sounds after Ctrl+Z";
