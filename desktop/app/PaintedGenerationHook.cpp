@@ -39,8 +39,7 @@ public:
         // The window copies what was painted to the screen once every paint has returned; the
         // posted line comes after that.
         juce::MessageManager::callAsync (
-            [painted]
-            { juce::Logger::writeToLog ("Test hook: painted model generation " + juce::String (painted)); });
+            [painted] { juce::Logger::writeToLog ("Test hook: painted model generation " + juce::String (painted)); });
     }
 
 private:
