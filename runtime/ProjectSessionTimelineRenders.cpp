@@ -56,9 +56,10 @@ namespace
     std::unique_ptr<audio::PadAuditionEngine> makeTimelineEngine (audio::ExternalPluginInsertProcessor* plugins,
                                                                   RenderedOutput output)
     {
-        // A render of the song plays no live effect: its engine prepares none of the rack's slots.
+        // A render of the song plays no live effect: its engine prepares none of the rack's slots,
+        // and of the inserts only the units of the mix it publishes before its device starts.
         auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, 0});
+            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, 0, true});
         engine->setExternalPluginProcessor (plugins);
         return engine;
     }

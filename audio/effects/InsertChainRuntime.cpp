@@ -46,6 +46,18 @@ namespace
     {
         return std::isnan (value) ? 0.0f : std::clamp (value, 0.0f, 1.0f);
     }
+
+    std::uint32_t unitBit (std::int32_t index) noexcept
+    {
+        return std::uint32_t{1} << static_cast<std::uint32_t> (index);
+    }
+
+    /** Units 0..count-1. */
+    std::uint32_t firstUnits (int count) noexcept
+    {
+        const auto wanted = std::clamp (count, 0, InsertChainRuntime::unitCount);
+        return wanted == InsertChainRuntime::unitCount ? InsertChainRuntime::allUnits : unitBit (wanted) - 1;
+    }
 } // namespace
 
 bool insertChainsHaveSameLayout (const audio::EngineInsertChainState& a,
@@ -75,6 +87,45 @@ bool insertChainsAreEqual (const audio::EngineInsertChainState& a, const audio::
 }
 
 //==============================================================================
+InsertChainRuntime::InsertChainRuntime()
+{
+    unitTypes.fill (unitTypeResetValue);
+}
+
+InsertChainRuntime::~InsertChainRuntime() = default;
+
+InternalEffectUnit* InsertChainRuntime::builtUnit (std::int32_t index) const noexcept
+{
+    return units != nullptr ? &(*units)[static_cast<std::size_t> (index)] : nullptr;
+}
+
+std::uint32_t InsertChainRuntime::unitsUsedBy (const EngineMixState& state) noexcept
+{
+    std::uint32_t used = 0;
+    const auto add = [&used] (const audio::EngineInsertChainState& chain)
+    {
+        for (int i = 0; i < slotLimit (chain); ++i)
+            if (const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                slot.used != 0 && slot.isPlugin == 0 && isValidGlobalIndex (slot.globalIndex))
+                used |= unitBit (slot.globalIndex);
+    };
+
+    add (state.sendA.insertChain);
+    add (state.sendB.insertChain);
+    add (state.master.insertChain);
+
+    for (const auto& group : state.groups)
+        add (group.insertChain);
+
+    for (const auto& pad : state.pads)
+        add (pad.insertChain);
+
+    for (const auto& track : state.audioTracks)
+        add (track.insertChain);
+
+    return used;
+}
+
 bool InsertChainRuntime::areUnitsPreparedFor (const InsertDeviceSpec& device) const noexcept
 {
     return unitsPrepared && std::abs (preparedDevice.sampleRate - device.sampleRate) < 1.0e-6 &&
@@ -84,20 +135,30 @@ bool InsertChainRuntime::areUnitsPreparedFor (const InsertDeviceSpec& device) co
 
 void InsertChainRuntime::prepareUnits (const InsertDeviceSpec& device, int unitsUsed)
 {
-    const auto wanted = std::clamp (unitsUsed, 0, unitCount);
+    prepareUnitSet (device, firstUnits (unitsUsed));
+}
 
-    if (areUnitsPreparedFor (device) && preparedUnitCount >= wanted)
+void InsertChainRuntime::prepareUnitSet (const InsertDeviceSpec& device, std::uint32_t unitSet)
+{
+    if (areUnitsPreparedFor (device) && (unitSet & ~preparedUnits) == 0)
         return;
+
+    if (units == nullptr && unitSet != 0)
+        units = std::make_unique<Units>();
 
     // Allocates the units' delay lines and filter state; afterwards the rendering
     // thread only reconfigures them.
-    for (std::size_t i = 0; i < static_cast<std::size_t> (wanted); ++i)
+    for (int i = 0; i < unitCount; ++i)
     {
-        units[i].prepare (device.sampleRate, device.maximumBlockSize, device.channelCount);
-        ++unitResets[i];
+        if ((unitSet & unitBit (i)) == 0)
+            continue;
+
+        (*units)[static_cast<std::size_t> (i)].prepare (device.sampleRate, device.maximumBlockSize,
+                                                        device.channelCount);
+        ++unitResets[static_cast<std::size_t> (i)];
     }
 
-    preparedUnitCount = wanted;
+    preparedUnits = unitSet;
     unitKeys.fill (0);
     unitTypes.fill (unitTypeResetValue);
     preparedDevice = device;
@@ -130,7 +191,7 @@ int InsertChainRuntime::prepareMix (const EngineMixState& state, const InsertDev
         return 0;
     }
 
-    if (prepareUnitsToo)
+    if (prepareUnitsToo && ! areUnitsPreparedFor (device))
         prepareUnits (device);
 
     const auto prepare = [&] (const audio::EngineInsertChainState& chain)
@@ -188,10 +249,14 @@ void InsertChainRuntime::prepareChain (const audio::EngineInsertChainState& chai
 
 void InsertChainRuntime::configureUnit (const audio::EngineInsertSlot& slot) noexcept
 {
+    auto* built = builtUnit (slot.globalIndex);
+
+    if (built == nullptr)
+        return;
+
     const auto index = static_cast<std::size_t> (slot.globalIndex);
     const auto type = static_cast<std::uint8_t> (slot.effectType);
-
-    auto& unit = units[index];
+    auto& unit = *built;
 
     // The same insert of the same type at the same index keeps its state
     // (setting the same type again changes nothing); anything else starts from
@@ -218,10 +283,10 @@ void InsertChainRuntime::configureUnit (const audio::EngineInsertSlot& slot) noe
 void InsertChainRuntime::setUnitParameters (
     int unit, const std::array<float, domain::insertEffectParameterSlots>& values) noexcept
 {
-    if (! unitsPrepared || ! isValidGlobalIndex (unit))
+    if (! unitsPrepared || ! isValidGlobalIndex (unit) || units == nullptr)
         return;
 
-    auto& target = units[static_cast<std::size_t> (unit)];
+    auto& target = (*units)[static_cast<std::size_t> (unit)];
 
     for (std::size_t i = 0; i < values.size(); ++i)
         target.setParameter (static_cast<int> (i), clampParameter (values[i]));
@@ -284,10 +349,11 @@ void InsertChainRuntime::process (const audio::EngineInsertChainState& chain, ju
 
         // At its neutral setting an effect costs nothing, but only once its glide
         // toward that setting has been heard to the end.
-        auto& unit = units[static_cast<std::size_t> (slot.globalIndex)];
+        auto* unit = builtUnit (slot.globalIndex);
 
-        if (! domain::isInsertEffectAtNeutral (slot.effectType, slot.parameters[0]) || unit.isSmoothingActive())
-            unit.process (wrapped);
+        if (unit != nullptr &&
+            (! domain::isInsertEffectAtNeutral (slot.effectType, slot.parameters[0]) || unit->isSmoothingActive()))
+            unit->process (wrapped);
     }
 }
 
@@ -399,8 +465,9 @@ std::uint8_t InsertChainRuntime::getUnitType (int unit) const noexcept
 
 std::array<float, domain::insertEffectParameterSlots> InsertChainRuntime::getUnitParameters (int unit) const noexcept
 {
-    return unit >= 0 && unit < unitCount ? units[static_cast<std::size_t> (unit)].getTargetParameters()
-                                         : std::array<float, domain::insertEffectParameterSlots>{};
+    return unit >= 0 && unit < unitCount && units != nullptr
+               ? (*units)[static_cast<std::size_t> (unit)].getTargetParameters()
+               : std::array<float, domain::insertEffectParameterSlots>{};
 }
 
 std::uint32_t InsertChainRuntime::getUnitResetCount (int unit) const noexcept
@@ -410,7 +477,15 @@ std::uint32_t InsertChainRuntime::getUnitResetCount (int unit) const noexcept
 
 const InternalEffectUnit* InsertChainRuntime::getUnit (int unit) const noexcept
 {
-    return unit >= 0 && unit < unitCount ? &units[static_cast<std::size_t> (unit)] : nullptr;
+    if (unit < 0 || unit >= unitCount)
+        return nullptr;
+
+    if (units != nullptr)
+        return &(*units)[static_cast<std::size_t> (unit)];
+
+    // Built once, on the first inspection of a runtime without units.
+    static const InternalEffectUnit unprepared;
+    return &unprepared;
 }
 
 } // namespace qo::audio

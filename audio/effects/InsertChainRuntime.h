@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 /*
     What the engine needs to run the insert chains of one mix state: the 32
@@ -20,10 +21,13 @@
     The engine owns four: one per slot of the mix-state exchange, touched only
     by the message thread (plug-in preparation, latencies at publication), and
     the active one, touched only by the rendering thread (or by device start
-    while no callback runs). `prepareUnits` allocates (2.5 s delay lines per
-    unit); everything else that the rendering thread calls never allocates,
-    locks or throws. An internal insert whose first parameter sits at its
-    neutral value is skipped once its parameter glide has settled.
+    while no callback runs). The units are built the first time some of them
+    are prepared, so the slot runtimes, which never run a chain, have none.
+    `prepareUnits` allocates (2.5 s delay lines per unit); everything else that
+    the rendering thread calls never allocates, locks or throws. An internal
+    insert whose first parameter sits at its neutral value is skipped once its
+    parameter glide has settled; an insert whose unit is not prepared passes
+    audio unchanged.
 */
 namespace qo::audio
 {
@@ -53,9 +57,12 @@ public:
     static constexpr int unitCount = audio::engineInsertChainCapacity;
     static constexpr int maxLatencySamples = 32768;
     static constexpr std::uint8_t unitTypeResetValue = 2;
+    /** Unit sets: bit u stands for the unit at global insert index u. */
+    static constexpr std::uint32_t allUnits = 0xffffffffu;
 
-    /** Message thread: constructs the 32 (unprepared) units. */
-    InsertChainRuntime() { unitTypes.fill (unitTypeResetValue); }
+    /** Message thread: a runtime without units yet. */
+    InsertChainRuntime();
+    ~InsertChainRuntime();
 
     InsertChainRuntime (const InsertChainRuntime&) = delete;
     InsertChainRuntime& operator= (const InsertChainRuntime&) = delete;
@@ -71,6 +78,16 @@ public:
         prepares only the first `unitsUsed` units; the others pass audio unchanged.
     */
     void prepareUnits (const InsertDeviceSpec& device, int unitsUsed = unitCount);
+
+    /** As above for the units of the set (bit u: unit u); the others pass audio unchanged.
+        Does nothing when every unit of the set is already prepared for the device. An empty
+        set builds no unit, yet the runtime counts as prepared (plug-in inserts run).
+    */
+    void prepareUnitSet (const InsertDeviceSpec& device, std::uint32_t unitSet);
+
+    /** The units the internal inserts of the state's chains sit at (send A, send B, master,
+        groups, pads and every track entry). */
+    static std::uint32_t unitsUsedBy (const EngineMixState& state) noexcept;
 
     /** Device stop: units unprepared, latencies invalid. `forgetDevice` also drops
         the prepared values, unit keys and types and sets the runtime index to -1.
@@ -142,13 +159,18 @@ public:
     std::array<float, domain::insertEffectParameterSlots> getUnitParameters (int unit) const noexcept;
     /** How often the unit has been reset so far: each time it lost its effect state. */
     std::uint32_t getUnitResetCount (int unit) const noexcept;
-    /** The unit at a global insert index (null outside 0..31), for inspection. */
+    /** The unit at a global insert index (null outside 0..31; an unprepared one while the
+        runtime has built none), for inspection. */
     const InternalEffectUnit* getUnit (int unit) const noexcept;
 
 private:
-    void configureUnit (const audio::EngineInsertSlot& slot) noexcept;
+    using Units = std::array<InternalEffectUnit, unitCount>;
 
-    std::array<InternalEffectUnit, unitCount> units;
+    void configureUnit (const audio::EngineInsertSlot& slot) noexcept;
+    /** The unit at a valid global index, or null while none is built. */
+    InternalEffectUnit* builtUnit (std::int32_t index) const noexcept;
+
+    std::unique_ptr<Units> units;
     std::array<std::uint32_t, unitCount> unitResets{};
     std::array<std::uint64_t, unitCount> unitKeys{};
     std::array<std::uint8_t, unitCount> unitTypes{};
@@ -164,7 +186,7 @@ private:
     std::int32_t totalLatency = 0;
 
     InsertDeviceSpec preparedDevice;
-    int preparedUnitCount = 0;
+    std::uint32_t preparedUnits = 0;
     int runtimeIndex = 0;
     std::uint64_t latencyGeneration = 0;
     bool latenciesValid = false;

@@ -2,6 +2,7 @@
 
 #include "audio/effects/ExternalPluginInsertProcessor.h"
 #include "audio/mixer/EngineMixer.h"
+#include "audio/mixer/PeakMagnitude.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,15 +43,19 @@ namespace
             if (samples == nullptr)
                 continue;
 
-            auto peak = 0.0f;
+            // Bad samples are rare: a pass that only looks for them, another that mends them when
+            // there are any, then the peak of what leaves.
+            auto anyNotFinite = 0;
 
             for (int i = 0; i < numSamples; ++i)
-            {
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+                anyNotFinite |= static_cast<int> (! std::isfinite (samples[i]));
 
-                peak = std::max (peak, std::abs (samples[i]));
-            }
+            if (anyNotFinite != 0)
+                for (int i = 0; i < numSamples; ++i)
+                    if (! std::isfinite (samples[i]))
+                        samples[i] = 0.0f;
+
+            const auto peak = largestMagnitude (samples, numSamples, 0.0f);
 
             if (channel == 0)
                 peaks.left = peaks.right = peak;
@@ -118,7 +123,9 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
     : options (engineOptions)
     , voicePoolSize (resolveVoicePoolSize (engineOptions))
     , transport (clock)
-    , mixer (std::make_unique<EngineMixer>())
+    , mixer (std::make_unique<EngineMixer> (engineOptions.insertUnitsOfPublishedMixOnly
+                                                ? EngineMixer::InsertUnits::ofPublishedState
+                                                : EngineMixer::InsertUnits::all))
     , instrumentNotes (std::make_unique<InstrumentNoteBook>())
     , commandQueue (std::make_unique<CommandQueue>())
     , postedPadSettings (std::make_unique<std::array<PadPlaybackSettings, commandQueueCapacity>>())

@@ -49,6 +49,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,11 @@ struct PadAuditionEngineOptions
         whose rack is set right after device start and never changes during the render, names
         the slots that rack enables; the others get no buffers and process as disabled. */
     std::uint32_t liveEffectSlotsPrepared = live::LiveEffectRack::allSlots;
+    /** False: device start prepares the units of all 32 inserts, as a live engine needs (its
+        chains change while it plays). True, for an offline render's engine, whose mix is
+        published before device start and never changes during the render: only the units of
+        the internal inserts in that mix. */
+    bool insertUnitsOfPublishedMixOnly = false;
 };
 
 class PadAuditionEngine : public juce::AudioIODeviceCallback, public sequencer::SequencerPatternEngine::Listener
@@ -1067,6 +1073,9 @@ private:
 
     // Published pad statuses: written by the rendering side, read by the message thread.
     std::unique_ptr<PadPlaybackStatusBoard> padStatuses;
+    /** Rendering side: pads whose record holds the plain idle status, which a publication
+        need not write again. */
+    std::bitset<PadPlaybackStatusBoard::padCount> padStatusIdleWritten;
 
     // Shared frame fields.
     std::atomic<int> deviceBlockSize{0};

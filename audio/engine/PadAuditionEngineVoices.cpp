@@ -448,10 +448,9 @@ void PadAuditionEngine::publishPadPlaybackStatuses() noexcept
     const auto now = blockEndTimeSeconds > 0.0 ? blockEndTimeSeconds : transport.nowSeconds();
     const auto window = lookAheadWindowSeconds > 0.0 ? lookAheadWindowSeconds : 0.1;
 
-    std::array<PadPlaybackStatus, PadPlaybackStatusBoard::padCount> statuses;
-
-    for (auto& status : statuses)
-        status = PadPlaybackStatusBoard::idle();
+    // The newest voice of each pad wins (of equal serials, the later in the list).
+    std::array<int, PadPlaybackStatusBoard::padCount> newest;
+    newest.fill (-1);
 
     for (const auto index : activeVoices)
     {
@@ -461,15 +460,28 @@ void PadAuditionEngine::publishPadPlaybackStatuses() noexcept
         if (! voice.active || pad < 0 || pad >= PadPlaybackStatusBoard::padCount)
             continue;
 
-        auto& status = statuses[static_cast<std::size_t> (pad)];
+        auto& chosen = newest[static_cast<std::size_t> (pad)];
 
-        // The newest voice of the pad wins.
-        if (! status.active || voice.startSerial >= status.voiceSerial)
-            status = voice.getStatus (now, window);
+        if (chosen < 0 || voice.startSerial >= voices[static_cast<std::size_t> (chosen)].startSerial)
+            chosen = index;
     }
 
     for (int pad = 0; pad < PadPlaybackStatusBoard::padCount; ++pad)
-        padStatuses->write (pad, statuses[static_cast<std::size_t> (pad)]);
+    {
+        const auto index = static_cast<std::size_t> (pad);
+
+        if (newest[index] >= 0)
+        {
+            padStatuses->write (pad, voices[static_cast<std::size_t> (newest[index])].getStatus (now, window));
+            padStatusIdleWritten.reset (index);
+        }
+        else if (! padStatusIdleWritten.test (index))
+        {
+            // Most pads stay idle block after block: their record already says so.
+            padStatuses->write (pad, PadPlaybackStatusBoard::idle());
+            padStatusIdleWritten.set (index);
+        }
+    }
 }
 
 void PadAuditionEngine::resetPadPlaybackStatuses() noexcept
@@ -478,6 +490,8 @@ void PadAuditionEngine::resetPadPlaybackStatuses() noexcept
 
     for (int pad = 0; pad < PadPlaybackStatusBoard::padCount; ++pad)
         padStatuses->write (pad, idle);
+
+    padStatusIdleWritten.reset();
 }
 
 PadPlaybackStatus PadAuditionEngine::getPadPlaybackStatus (domain::PadTrackId pad) const noexcept

@@ -8,8 +8,9 @@
 namespace qo::audio
 {
 
-EngineMixer::EngineMixer()
-    : staging (std::make_unique<EngineMixState>())
+EngineMixer::EngineMixer (InsertUnits unitsToPrepare)
+    : insertUnits (unitsToPrepare)
+    , staging (std::make_unique<EngineMixState>())
     , newest (staging.get())
     , exchange (std::make_unique<ThreeSlotExchange<EngineMixState>>())
     , applied (std::make_unique<std::array<AppliedChain, chainCount>>())
@@ -50,6 +51,12 @@ void EngineMixer::prepare (double sampleRate, int maximumBlockSize, int channelC
     }
 
     activeRuntime.setRuntimeIndex (0);
+
+    if (device.isPrepared())
+        activeRuntime.prepareUnitSet (device, insertUnits == InsertUnits::all
+                                                  ? InsertChainRuntime::allUnits
+                                                  : InsertChainRuntime::unitsUsedBy (*newest));
+
     pluginCompensationSamples.store (activeRuntime.prepareMix (*newest, device, true, false, pluginProcessor),
                                      std::memory_order_relaxed);
 
@@ -316,6 +323,7 @@ const EngineMixState* EngineMixer::acquireMixState() noexcept
     if (claim.publication != inUsePublication)
     {
         adoptState (*claim.value);
+        computePadTargets (*claim.value);
         inUsePublication = claim.publication;
     }
 
@@ -343,6 +351,12 @@ void EngineMixer::adoptState (const EngineMixState& state) noexcept
 
     activeRuntime.computeLatencies (state, pluginProcessor);
     applyLatencyOutcome (previousTotal, previousGeneration);
+}
+
+void EngineMixer::computePadTargets (const EngineMixState& state) noexcept
+{
+    for (std::size_t pad = 0; pad < padTargets.size(); ++pad)
+        padTargets[pad] = targetsFor (state.pads[pad], padIsSilent (state.pads[pad]));
 }
 
 bool EngineMixer::refreshLatencies() noexcept

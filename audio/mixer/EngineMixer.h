@@ -54,7 +54,20 @@ public:
     static constexpr int trackCount = engineAudioTrackCapacity;
     static constexpr int maxCompensationSamples = 32768;
 
-    EngineMixer();
+    /** The insert units `prepare` readies for the rendering thread. */
+    enum class InsertUnits
+    {
+        /** All 32: a live mixer's chains change while it plays, and the rendering thread
+            never allocates. */
+        all,
+        /** Those of the internal inserts in the state published last before `prepare`: a
+            mixer whose state is published once before its device starts and then stays (an
+            offline render's). An insert of a later state without a prepared unit passes
+            audio unchanged. */
+        ofPublishedState
+    };
+
+    explicit EngineMixer (InsertUnits unitsToPrepare = InsertUnits::all);
     ~EngineMixer();
 
     EngineMixer (const EngineMixer&) = delete;
@@ -69,6 +82,7 @@ public:
         `channelCount` channels and `maximumBlockSize` samples, resets the gain smoothing, prepares
         the three slot runtimes (with their plug-ins) and the active runtime (with its units) and
         makes the next block re-acquire the mix state. 0 channels or samples release everything.
+        The active runtime's units: as the mixer was built to prepare them (`InsertUnits`).
     */
     void prepare (double sampleRate, int maximumBlockSize, int channelCount);
 
@@ -227,6 +241,7 @@ private:
 
     void prepareBuffers (int channels, int blockSize);
     void adoptState (const EngineMixState& state) noexcept;
+    void computePadTargets (const EngineMixState& state) noexcept;
     bool sameLayoutAsApplied (const EngineMixState& state) const noexcept;
     bool sameParametersAsApplied (const EngineMixState& state) const noexcept;
     void updateAppliedParameters (const EngineMixState& state) noexcept;
@@ -253,6 +268,7 @@ private:
                   int numSamples) noexcept;
 
     domain::OwnerThread ownerThread;
+    const InsertUnits insertUnits;
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;
     InsertDeviceSpec device;
     float smoothingCoefficient = 1.0f;
@@ -295,6 +311,9 @@ private:
     std::array<bool, trackCount> trackReceived{};
 
     std::array<GainState, padCount> padGains{};
+    /** The pads' target gains in the state in use, worked out when it is adopted (they depend
+        on that state and the prepared channels only). */
+    std::array<ChannelTargets, padCount> padTargets{};
     std::array<GainState, groupCount> groupGains{};
     std::array<GainState, trackCount> trackGains{};
     GainState masterGains{};

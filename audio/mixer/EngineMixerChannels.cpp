@@ -1,6 +1,7 @@
 #include "audio/mixer/EngineMixer.h"
 
 #include "audio/mixer/MixLaws.h"
+#include "audio/mixer/PeakMagnitude.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,8 +242,8 @@ bool EngineMixer::mixChannel (const juce::AudioBuffer<float>& source, juce::Audi
                 for (int i = 0; i < numSamples; ++i)
                     toB[i] += in[i] * settled * sendB;
 
-            for (int i = 0; i < numSamples; ++i)
-                level = std::max (level, std::abs (meterPreFader ? in[i] : in[i] * settled));
+            level = meterPreFader ? largestMagnitude (in, numSamples, level)
+                                  : largestScaledMagnitude (in, numSamples, settled, level);
         }
         else
         {
@@ -312,7 +313,7 @@ void EngineMixer::processPadChannels (int startSample, int numSamples, EngineMet
         if (! isValidGroup (mix.groupIndex))
             continue;
 
-        const auto targets = targetsFor (mix, padIsSilent (mix));
+        const auto& targets = padTargets[pad];
         const auto hasInserts = mix.insertChain.count > 0;
         const auto inputActive = padReceived[pad] || hasInserts;
         auto& delay = padDelays[pad];

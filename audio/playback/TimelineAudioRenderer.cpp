@@ -82,7 +82,10 @@ TimelineAudioRenderer::TimelineAudioRenderer() noexcept
 
 void TimelineAudioRenderer::reset() noexcept
 {
-    playbacks.fill (TimelineAudioClipPlayback{});
+    if (! playbacksAtRest)
+        playbacks.fill (TimelineAudioClipPlayback{});
+
+    playbacksAtRest = true;
 }
 
 const TimelineAudioClipPlayback& TimelineAudioRenderer::getPlayback (int index) const noexcept
@@ -112,6 +115,11 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
     }
 
     const auto entryCount = std::clamp<int> (state->clipCount, 0, timelineAudioClipCapacity);
+
+    // Without clips nothing starts, and no state holds anything to end.
+    if (entryCount == 0 && playbacksAtRest)
+        return;
+
     const auto loopStart = state->loopStartTick;
     const auto loopLength = state->loopLengthTicks;
     const auto looping = state->loopEnabled && loopLength > 0;
@@ -260,6 +268,7 @@ void TimelineAudioRenderer::render (const TimelineAudioState* state, const Block
                 started.endPosition = passSourceEnd;
                 started.reverse = entry.reverse;
                 started.active = true;
+                playbacksAtRest = false;
             }
 
             renderPass (entry, Pass{passSourceStart, passSourceEnd, step}, block,

@@ -83,6 +83,9 @@ private:
     // Per entry, the first of its playback states; per playback state, the next one.
     std::array<std::int16_t, timelineAudioClipCapacity> firstStateOfEntry{};
     std::array<std::int16_t, playbackCapacity> nextStateOfEntry{};
+    /** True while every playback state is as `reset` leaves it, so that the blocks of a song
+        without clips skip the states altogether. */
+    bool playbacksAtRest = true;
 };
 
 } // namespace qo::audio

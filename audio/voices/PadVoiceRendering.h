@@ -2,6 +2,7 @@
 
 #include "audio/mixer/EngineMixState.h"
 #include "audio/mixer/MixLaws.h"
+#include "audio/mixer/PeakMagnitude.h"
 #include "domain/SamplePlaybackSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -66,32 +67,6 @@ inline void raisePeaks (float value, int channel, int channelCount, float& peakL
     {
         peakRight = std::max (peakRight, magnitude);
     }
-}
-
-/**
-    std::max (peak, |v|) over the values in turn, on eight lanes side by side. The maximum does
-    not depend on the order (a NaN magnitude leaves a lane as it was, as it leaves the peak), so
-    the result is the one the frame-at-a-time chain gives.
-*/
-inline float largestMagnitude (const float* values, int count, float peak) noexcept
-{
-    constexpr int lanes = 8;
-    std::array<float, lanes> lane;
-    lane.fill (peak);
-    auto i = 0;
-
-    for (; i + lanes <= count; i += lanes)
-        for (int j = 0; j < lanes; ++j)
-            lane[static_cast<std::size_t> (j)] =
-                std::max (lane[static_cast<std::size_t> (j)], std::abs (values[i + j]));
-
-    for (; i < count; ++i)
-        lane[0] = std::max (lane[0], std::abs (values[i]));
-
-    for (const auto value : lane)
-        peak = std::max (peak, value);
-
-    return peak;
 }
 
 /** Adds the values into `out` and raises the peaks as `raisePeaks` does for each value. */

@@ -209,9 +209,10 @@ TimelineAudioClipRenderResult renderTimelineBounceSource (const TimelineBounceRe
     {
         const audio::ScopedPrivatePluginInstances privateInstances;
         // The output stage is left out: the bounce's clip plays through the master, and so
-        // through that stage, again, and must sound there as its sources did.
+        // through that stage, again, and must sound there as its sources did. The mix is
+        // published before the device starts and stays: only its inserts' units are prepared.
         auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            bounceEngineMode, bounceEngineVoices, false, enabledBounceLiveEffectSlots (source.liveEffects)});
+            bounceEngineMode, bounceEngineVoices, false, enabledBounceLiveEffectSlots (source.liveEffects), true});
         engine->setExternalPluginProcessor (captured.externalPluginProcessor);
 
         if (! engine->restoreSequencerState (captured.sequencerState))

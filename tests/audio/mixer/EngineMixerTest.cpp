@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -729,6 +732,83 @@ TEST (EngineMixer, PublicationBeforeTheDeviceIsPreparedAtDeviceStart)
     mixer->publishMixState (*state, true);
     ASSERT_EQ (host.prepared.size(), 2u);
     EXPECT_EQ (host.prepared[1].runtimeIndex, 0) << "the runtime of the slot it was written into";
+}
+
+TEST (EngineMixer, AMixerOfOnePublishedStatePreparesOnlyItsInsertsUnitsAndSoundsAsALiveOne)
+{
+    // A pad delay at unit 7, a group reverb at 3, a master compressor at 12; a plug-in at 9.
+    auto state = std::make_unique<EngineMixState>();
+    state->pads[0].groupIndex = 0;
+    setChain (state->pads[0], {internalSlot ("echo", InsertEffectType::delay, 7, 0.3f)});
+    setChain (state->groups[0], {internalSlot ("room", InsertEffectType::reverb, 3, 0.6f)});
+    setChain (state->master, {pluginSlot ("p", 9), internalSlot ("glue", InsertEffectType::comp, 12, 0.5f)});
+
+    struct UnitsCase
+    {
+        EngineMixer::InsertUnits units;
+        std::vector<int> prepared;
+    };
+
+    std::vector<int> all (InsertChainRuntime::unitCount);
+    std::iota (all.begin(), all.end(), 0);
+    const UnitsCase cases[] = {{EngineMixer::InsertUnits::all, all},
+                               {EngineMixer::InsertUnits::ofPublishedState, {3, 7, 12}}};
+    std::vector<std::vector<float>> outputs;
+
+    for (const auto& c : cases)
+    {
+        LatencyReportingHost host;
+        auto mixer = std::make_unique<EngineMixer> (c.units);
+        mixer->setExternalPluginProcessor (&host);
+        mixer->publishMixState (*state, true);
+        mixer->prepare (sampleRate, blockSize, 2);
+
+        juce::AudioBuffer<float> output (2, blockSize);
+        std::vector<int> prepared;
+        std::vector<float> heard;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            output.clear();
+            std::array<bool, InsertChainRuntime::unitCount> unitPrepared{};
+
+            {
+                qo::test::ScopedRealtimeThread rendering;
+                ASSERT_NE (mixer->acquireMixState(), nullptr);
+                mixer->beginBlock();
+
+                if (block < 4)
+                    impulseIntoPad (*mixer, 0, block * 7, 0.8f);
+
+                auto& peaks = mixer->getBlockPeaks();
+                mixer->processPadChannels (0, blockSize, peaks);
+                mixer->processAudioTrackChannels (blockSize, peaks);
+                mixer->processBusesAndMaster (output, blockSize, peaks);
+
+                for (int unit = 0; unit < InsertChainRuntime::unitCount; ++unit)
+                    unitPrepared[static_cast<std::size_t> (unit)] =
+                        mixer->getCurrentRuntime()->getUnit (unit)->isPrepared();
+
+                mixer->endBlock();
+            }
+
+            for (int unit = 0; block == 0 && unit < InsertChainRuntime::unitCount; ++unit)
+                if (unitPrepared[static_cast<std::size_t> (unit)])
+                    prepared.push_back (unit);
+
+            for (int channel = 0; channel < 2; ++channel)
+                heard.insert (heard.end(), output.getReadPointer (channel),
+                              output.getReadPointer (channel) + blockSize);
+        }
+
+        EXPECT_EQ (prepared, c.prepared);
+        EXPECT_EQ (host.processCalls, 40) << "the plug-in insert runs either way";
+        outputs.push_back (heard);
+    }
+
+    ASSERT_EQ (outputs.size(), 2u);
+    EXPECT_GT (*std::max_element (outputs[0].begin(), outputs[0].end()), 0.01f);
+    EXPECT_TRUE (outputs[0] == outputs[1]) << "the same samples, bit for bit";
 }
 
 TEST (EngineMixer, OnlyAParameterChangeKeepsTheEffectStateAnotherTypeResetsIt)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -261,6 +262,83 @@ TEST (MixLaws, OutputPeaksComeFromChannels0And1AndAMonoOutputFeedsBoth)
     EXPECT_EQ (nothing.left, 0.0f);
     EXPECT_EQ (nothing.right, 0.0f);
     EXPECT_EQ (applyOutputStage (nullptr, 2, 16, blockers).left, 0.0f);
+}
+
+TEST (MixLaws, EverySampleLeavesAsTheStagesFormulaTakenOneSampleAtATimeGivesIt)
+{
+    // Three channels over two blocks: the blocked pair with a bad sample in one of them at a
+    // time (the other carries on undisturbed), a pair that overflows the blocker, peaks beyond
+    // the limiter's knee; the third channel likewise.
+    constexpr int channels = 3;
+    constexpr int samples = 300;
+    std::vector<std::vector<float>> blocks;
+
+    for (int block = 0; block < 2; ++block)
+    {
+        TestBuffer input (channels, samples, 0.0f);
+
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < samples; ++i)
+                input.at (channel, i) =
+                    1.3f * std::sin (0.05f * static_cast<float> (i + block * samples) + static_cast<float> (channel));
+
+        input.at (0, 40 + block) = notANumber;
+        input.at (1, 170) = infinite;
+        input.at (0, 230) = 3.0e38f;
+        input.at (0, 231) = -3.0e38f;
+        input.at (2, 7) = -infinite;
+        blocks.insert (blocks.end(), input.data.begin(), input.data.end());
+    }
+
+    // The stage as documented, one sample at a time: y = x - x1 + 0.995 y1 (a result that is not
+    // finite resets the memory and leaves as 0), then x 0.9 through the soft limiter.
+    std::vector<DcBlockerState> memory (channels);
+    const auto expected = [&memory] (int channel, float input)
+    {
+        auto& state = memory[static_cast<std::size_t> (channel)];
+        const auto output = input - state.previousInput + 0.995f * state.previousOutput;
+
+        if (! std::isfinite (input) || ! std::isfinite (output))
+        {
+            state = {};
+            return 0.0f;
+        }
+
+        state = {input, output};
+        return softLimitOutputSample (output * 0.9f);
+    };
+
+    OutputStageDcBlockers blockers{};
+
+    for (int block = 0; block < 2; ++block)
+    {
+        TestBuffer buffer (channels, samples, 0.0f);
+
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.data[static_cast<std::size_t> (channel)] =
+                blocks[static_cast<std::size_t> (block * channels + channel)];
+
+        const auto peaks = applyOutputStage (buffer.channels(), channels, samples, blockers);
+        std::vector<float> channelPeaks (channels, 0.0f);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            for (int i = 0; i < samples; ++i)
+            {
+                const auto wanted = expected (
+                    channel,
+                    blocks[static_cast<std::size_t> (block * channels + channel)][static_cast<std::size_t> (i)]);
+                ASSERT_EQ (buffer.at (channel, i), wanted)
+                    << "block " << block << " channel " << channel << " sample " << i;
+                channelPeaks[static_cast<std::size_t> (channel)] =
+                    std::max (channelPeaks[static_cast<std::size_t> (channel)], std::abs (wanted));
+            }
+        }
+
+        EXPECT_EQ (peaks.left, channelPeaks[0]);
+        EXPECT_EQ (peaks.right, channelPeaks[1]);
+        EXPECT_GT (peaks.left, 0.9f) << "some samples bend through the limiter";
+    }
 }
 
 TEST (MixLaws, OutputStageDoesNotAllocate)
