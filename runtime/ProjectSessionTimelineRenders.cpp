@@ -57,9 +57,10 @@ namespace
                                                                   RenderedOutput output)
     {
         // A render of the song plays no live effect: its engine prepares none of the rack's slots,
-        // and of the inserts only the units of the mix it publishes before its device starts.
+        // of the inserts only the units of the mix it publishes before its device starts, and,
+        // pumped block after block here, it renders nothing ahead.
         auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, 0, true});
+            timelineEngineMode, timelineEngineVoices, output == RenderedOutput::asTheMasterPlaysIt, 0, true, false});
         engine->setExternalPluginProcessor (plugins);
         return engine;
     }

@@ -151,8 +151,8 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
     playbackTargetKind = EnginePlaybackTarget::sequence;
     rebuildSchedule();
 
-    const auto defaultMix = std::make_unique<EngineMixState>();
-    mixer->publishMixState (*defaultMix, true);
+    // The mixer's staging state is still the default one.
+    mixer->publishMixState (mixer->getStagingMixState(), true);
 
     // The audio side always finds a settings table: every pad silent until stored.
     padSettingsExchange->publish();
@@ -210,7 +210,7 @@ void PadAuditionEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
     prepareForDevice (channels, blockSize);
 
-    if (options.mode == deviceEngineMode)
+    if (rendersAhead())
         startRenderAheadWorker();
 }
 
@@ -336,7 +336,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     // render-ahead block size (an offline render's engine, a device not yet given
     // one) the worker has nothing to render: waking it would only make it take
     // turns with this thread, and a size set later is seen by the next block.
-    if (options.mode == deviceEngineMode && renderAheadBlockSize.load (std::memory_order_relaxed) > 0)
+    if (rendersAhead() && renderAheadBlockSize.load (std::memory_order_relaxed) > 0)
         renderAheadWake.notify();
 
     deviceHeardUntilSeconds.store (blockStartSeconds.value_or (startSeconds) +

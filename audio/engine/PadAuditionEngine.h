@@ -124,6 +124,10 @@ struct PadAuditionEngineOptions
         published before device start and never changes during the render: only the units of
         the internal inserts in that mix. */
     bool insertUnitsOfPublishedMixOnly = false;
+    /** False for an offline render's engine, which its render's thread pumps block after block
+        and which is never given a render-ahead block size: a mode 1 engine then makes no
+        render-ahead worker, buffers or rewind points. */
+    bool rendersAhead = true;
 };
 
 class PadAuditionEngine : public juce::AudioIODeviceCallback, public sequencer::SequencerPatternEngine::Listener
@@ -830,6 +834,8 @@ private:
     void releaseRenderAhead() noexcept;
     void runRenderAheadWorker() noexcept;
     void waitForRenderAheadWork() noexcept;
+    /** A mode 1 engine that was not built without it (an offline render's) renders ahead. */
+    bool rendersAhead() const noexcept { return options.mode == deviceEngineMode && options.rendersAhead; }
     bool mayRenderAhead (int frames) const noexcept;
     bool renderAheadBlock (int frames) noexcept;
     /** Worker: when the block it is about to render will be heard; nothing without a recent

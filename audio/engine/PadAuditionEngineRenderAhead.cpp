@@ -158,7 +158,7 @@ namespace
 void PadAuditionEngine::setRenderAheadBlockSize (int frames)
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    const auto value = options.mode != deviceEngineMode || frames <= 0 ? 0 : std::min (frames, maxRenderAheadBlockSize);
+    const auto value = ! rendersAhead() || frames <= 0 ? 0 : std::min (frames, maxRenderAheadBlockSize);
 
     if (renderAheadBlockSize.exchange (value, std::memory_order_acq_rel) != value)
     {
@@ -176,8 +176,8 @@ void PadAuditionEngine::setRenderAheadBlockSize (int frames)
 void PadAuditionEngine::restartRenderAhead()
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
-    if (options.mode != deviceEngineMode || renderAheadChannels <= 0 ||
-        deviceBlockSize.load (std::memory_order_relaxed) <= 0 || sampleRate <= 0.0)
+    if (! rendersAhead() || renderAheadChannels <= 0 || deviceBlockSize.load (std::memory_order_relaxed) <= 0 ||
+        sampleRate <= 0.0)
         return;
 
     suspended.store (true, std::memory_order_seq_cst);
@@ -249,7 +249,7 @@ int PadAuditionEngine::prepareRenderAhead (int channels, int blockSize)
 
     const auto renderSize = std::max ({blockSize, renderAheadBlockSize.load (std::memory_order_relaxed), 1});
 
-    if (options.mode != deviceEngineMode || channels <= 0)
+    if (! rendersAhead() || channels <= 0)
     {
         renderAheadChannels = 0;
         renderAheadFifoBuffer.setSize (0, 0);
@@ -334,7 +334,7 @@ void PadAuditionEngine::waitForRenderAheadWork() noexcept
 
 bool PadAuditionEngine::mayRenderAhead (int frames) const noexcept
 {
-    if (suspended.load (std::memory_order_acquire) || options.mode != deviceEngineMode ||
+    if (suspended.load (std::memory_order_acquire) || ! rendersAhead() ||
         ! renderAheadActive.load (std::memory_order_acquire))
         return false;
 
@@ -457,8 +457,7 @@ bool PadAuditionEngine::isRenderAheadUsable (int numInputChannels, const juce::A
 {
     const auto outputs = output.getNumChannels();
 
-    if (options.mode != deviceEngineMode || frames <= numSamples || frames > maxRenderAheadBlockSize ||
-        numSamples <= 0 || outputs <= 0)
+    if (! rendersAhead() || frames <= numSamples || frames > maxRenderAheadBlockSize || numSamples <= 0 || outputs <= 0)
         return false;
 
     if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))

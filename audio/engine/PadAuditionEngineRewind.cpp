@@ -32,7 +32,7 @@ namespace qo::audio
 
 void PadAuditionEngine::allocateRenderAheadRewindPoints()
 {
-    if (options.mode != deviceEngineMode)
+    if (! rendersAhead())
         return;
 
     rewindPoints = std::make_unique<std::array<RenderAheadRewindPoint, renderAheadRewindPointCount>>();

@@ -21,10 +21,14 @@ MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse, DesktopDia
     : juce::DocumentWindow (title, defaultBackgroundColour(),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
                                 juce::DocumentWindow::closeButton,
-                            true)
+                            false)
     , properties (propertiesToUse)
     , links (std::move (linksToUse))
 {
+    // Off the desktop until its content is built: JUCE's switch to the native title bar brings
+    // a window on the desktop to the front, which maps it, and the musician would face an empty
+    // window that answers nothing while the player opens the audio device and the project
+    // (seconds on a loaded machine). Shown once complete, with the device's ports already there.
     setUsingNativeTitleBar (true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
@@ -47,9 +51,14 @@ MainWindow::MainWindow (juce::ApplicationProperties& propertiesToUse, DesktopDia
     appliedBounds = getBounds();
 
     boundsSavingEnabled = true;
+    addToDesktop();
     // The whole application's window events, whichever window they are for.
     queuedEventDispatch = std::make_unique<ui::QueuedWindowEventDispatch> (*this);
     setVisible (true);
+    // On the system's monotonic clock, as the audio device's start-up line: what a slow start
+    // waited for shows between the two.
+    juce::Logger::writeToLog ("QO Studio start-up: the window shows (monotonic " +
+                              juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes())) + " ms)");
     installMenuBar();
 }
 

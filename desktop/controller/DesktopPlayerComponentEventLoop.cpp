@@ -133,19 +133,31 @@ double DesktopPlayerComponent::Impl::nowMilliseconds() const
 //==============================================================================
 void DesktopPlayerComponent::Impl::timerCallback()
 {
+    // A tick that holds the message thread (clicks and repaints wait behind it) is logged with
+    // the part that took the time.
+    timerTicks.begin();
     engineSync.followPlayhead();
+    timerTicks.partDone ("playhead");
+
     if (liveMidiBounce != nullptr)
         liveMidiBounce->update();
 
+    timerTicks.partDone ("live-bounce");
     updateProjectTitle();
+    timerTicks.partDone ("title");
     transportRecording->extendRecordingMidiClips();
+    timerTicks.partDone ("midi-recording");
     dragExports->purgeWhenDue();
+    timerTicks.partDone ("drag-exports");
 
     // A burst of MIDI control values is one undo step, recorded once the values pause.
     if (midiMapping != nullptr)
         midiMapping->getMidiMappedControl().commitWhenIdle();
 
+    timerTicks.partDone ("midi-mapping");
     audioDevices->checkWatchdogWhenDue();
+    timerTicks.partDone ("device-watchdog");
+    timerTicks.end();
 }
 
 bool DesktopPlayerComponent::Impl::keyPressed (const juce::KeyPress& key)

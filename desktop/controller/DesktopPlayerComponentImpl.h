@@ -9,6 +9,7 @@
 #include "desktop/controller/DesktopMidiInputHandOver.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPlayerFlows.h"
+#include "desktop/diagnostics/SlowTickLog.h"
 #include "desktop/mcp/DesktopMcpModal.h"
 #include "desktop/mixer/DesktopInsertEffectChooserModal.h"
 #include "desktop/overlays/DesktopProblemOverlay.h"
@@ -64,6 +65,8 @@ class DesktopPlayerComponent::Impl final : public juce::Component,
 {
 public:
     static constexpr int timerHz = 30;
+    /** A timer tick longer than this is logged with its parts' times. */
+    static constexpr double slowTimerTickMilliseconds = 200.0;
     static constexpr double tabDebounceMilliseconds = 450.0;
 
     enum class WorkerSlot
@@ -329,6 +332,8 @@ private:
     float splitRatio = 0.5f;
     bool settingsLoading = false;
     double lastTabToggleMs = 0.0;
+    SlowTickLog timerTicks{"QO Studio controller: slow timer tick", slowTimerTickMilliseconds,
+                           [this] { return nowMilliseconds(); }};
     std::unique_ptr<juce::Component> header;
     std::unique_ptr<juce::Component> timelineWorkspace;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;

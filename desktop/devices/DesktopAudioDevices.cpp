@@ -50,6 +50,7 @@ DesktopAudioDevices::DesktopAudioDevices (Context contextToUse)
                   context.deviceCoordinator.getStore().getRecordingInputSourceChoices(),
                   context.systemAudioCapture != nullptr && context.systemAudioCapture->getStatus().supported);
           })
+    , watchdogChecks ("QO Studio desktop audio: slow watchdog check", slowCheckMilliseconds, context.nowMilliseconds)
 {
 }
 
@@ -61,7 +62,9 @@ void DesktopAudioDevices::checkWatchdogWhenDue()
     if (lastWatchdogCheckMs == 0.0 || now - lastWatchdogCheckMs >= watchdogIntervalMilliseconds)
     {
         lastWatchdogCheckMs = now;
+        watchdogChecks.begin();
         checkAudioDeviceWatchdog();
+        watchdogChecks.end();
     }
 }
 
@@ -69,12 +72,35 @@ void DesktopAudioDevices::initialiseAudio()
 {
     // A device that fails to open leaves the window to open anyway: one log line, and the
     // coordinator's status tells the rest.
+    startupOpenStartedMs = juce::Time::getMillisecondCounterHiRes();
     const auto result = context.deviceCoordinator.initialise (0, 2, true);
     deviceViewLists.refresh();
 
     if (const auto line = audio::desktopAudioInitialiseLogLine (result, context.deviceCoordinator.getStatus());
         line.isNotEmpty())
         juce::Logger::writeToLog (line);
+
+    logStartupDeviceRunningOnce();
+
+    if (! startupDeviceRunningLogged)
+        juce::Logger::writeToLog (
+            "QO Studio start-up: no audio device running " +
+            juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startupOpenStartedMs)) +
+            " ms after its open began; the window opens without one");
+}
+
+void DesktopAudioDevices::logStartupDeviceRunningOnce()
+{
+    // The moments are on the system's monotonic clock, which a test watching the program's
+    // ports and window reads too.
+    if (startupDeviceRunningLogged || startupOpenStartedMs <= 0.0 || ! context.deviceCoordinator.hasActiveOutput())
+        return;
+
+    startupDeviceRunningLogged = true;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    juce::Logger::writeToLog ("QO Studio start-up: the audio device runs " +
+                              juce::String (juce::roundToInt (now - startupOpenStartedMs)) +
+                              " ms after its open began (monotonic " + juce::String (juce::roundToInt (now)) + " ms)");
 }
 
 void DesktopAudioDevices::resyncEngineImmediately()
@@ -110,6 +136,7 @@ void DesktopAudioDevices::onAudioDeviceChanged()
     resyncEngineImmediately();
     context.updateMetronomeForTransport();
     resetWatchdogCounters();
+    logStartupDeviceRunningOnce();
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
 }
 
@@ -145,6 +172,7 @@ void DesktopAudioDevices::handleAudioDeviceChange()
         resetWatchdogCounters();
         context.settingChanges.refreshSettingsDeviceSection (true);
         logAudioDeviceStatus ("device-change");
+        logStartupDeviceRunningOnce();
         context.diagnosticsFlows.publishDiagnosticsSnapshot();
         return;
     }
@@ -162,6 +190,7 @@ void DesktopAudioDevices::handleAudioDeviceChange()
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("device-change-recovered");
+    logStartupDeviceRunningOnce();
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
 }
 
@@ -194,14 +223,18 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
     {
         watchdogChecksSinceMidiListing = 0;
         context.diagnosticsFlows.refreshDiagnosticsMidiPorts();
+        watchdogChecks.partDone ("midi-ports");
         // A stored MIDI input whose source came after start-up is enabled now (enabling an
         // enabled input changes nothing).
         context.deviceCoordinator.getStore().applyStoredMidiInput();
+        watchdogChecks.partDone ("stored-midi-input");
     }
 
     // The session marker's audio figures are refreshed with every check.
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
+    watchdogChecks.partDone ("snapshot");
     logRenderAheadRewindsWhenChanged();
+    watchdogChecks.partDone ("rewinds");
 
     if (audioDeviceChangeInProgress || context.deviceCoordinator.getStatus().recovering)
         return;
@@ -251,7 +284,9 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
 
     watchdogLastRecoveryMs = now;
     const auto error = recoverAudioDevice ("desktop-watchdog");
+    watchdogChecks.partDone ("recovery");
     context.settingChanges.refreshSettingsDeviceSection (true);
+    watchdogChecks.partDone ("settings-page");
 
     if (error.isNotEmpty())
     {
@@ -263,6 +298,7 @@ void DesktopAudioDevices::checkAudioDeviceWatchdog()
 
     updateTimelineHardwareInputs();
     logAudioDeviceStatus ("watchdog-recovered");
+    logStartupDeviceRunningOnce();
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
 }
 

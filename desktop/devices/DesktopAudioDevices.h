@@ -2,6 +2,7 @@
 
 #include "audio/devices/RecordingInputSources.h"
 #include "desktop/devices/DeviceViewLists.h"
+#include "desktop/diagnostics/SlowTickLog.h"
 #include "desktop/settings/DesktopTimelineSettingsLink.h"
 
 #include <juce_core/juce_core.h>
@@ -58,6 +59,8 @@ public:
     /** MIDI ports come and go without a device manager message: the diagnostics' list of them
         is renewed every this many checks (16 s). */
     static constexpr int watchdogChecksPerMidiListing = 8;
+    /** A check longer than this is logged with its parts' times. */
+    static constexpr double slowCheckMilliseconds = 200.0;
 
     struct Context
     {
@@ -124,6 +127,8 @@ private:
     void resetWatchdogCounters();
     /** Logs the engine's render-ahead rewinds and skips (with their reasons) when they changed. */
     void logRenderAheadRewindsWhenChanged();
+    /** The first time an output runs after the start-up open began: how long after, and when. */
+    void logStartupDeviceRunningOnce();
 
     Context context;
     bool audioDeviceChangeInProgress = false;
@@ -132,10 +137,13 @@ private:
     int watchdogChecksSinceMidiListing = 0;
     double watchdogLastRecoveryMs = 0.0;
     double lastWatchdogCheckMs = 0.0;
+    double startupOpenStartedMs = 0.0;
+    bool startupDeviceRunningLogged = false;
     std::uint64_t loggedRenderAheadRewinds = 0;
     std::uint64_t loggedRenderAheadSkips = 0;
     /** The recording inputs the track headers paint, rebuilt with every device change. */
     DeviceViewLists deviceViewLists;
+    SlowTickLog watchdogChecks;
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;

@@ -15,6 +15,8 @@ DesktopDiagnosticsService::DesktopDiagnosticsService()
 
 DesktopDiagnosticsService::DesktopDiagnosticsService (DesktopDiagnosticsEnvironment environmentToUse)
     : environment (std::move (environmentToUse))
+    , markerWriter (environment.writeMarker != nullptr ? environment.writeMarker
+                                                       : SessionMarkerWriter::Write (replacePrivateFile))
 {
 }
 
@@ -225,15 +227,13 @@ void DesktopDiagnosticsService::writeStartupBlock (bool commandLinePresent)
 
 void DesktopDiagnosticsService::timerCallback()
 {
-    writeSessionMarker (false, "running");
+    handSessionMarker (false, "running", false);
 }
 
 void DesktopDiagnosticsService::updateStatusSnapshot (DesktopDiagnosticsSnapshot snapshot)
 {
     statusSnapshot = std::move (snapshot);
-
-    if (isStarted())
-        writeSessionMarker (false, "running", true);
+    handSessionMarker (false, "running", true);
 }
 
 void DesktopDiagnosticsService::requestSafeMode()

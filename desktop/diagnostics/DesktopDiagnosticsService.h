@@ -3,6 +3,7 @@
 #include "desktop/diagnostics/DesktopDiagnosticsProcessIdentity.h"
 #include "desktop/diagnostics/DesktopDiagnosticsSnapshot.h"
 #include "desktop/diagnostics/DesktopSupportBundle.h"
+#include "desktop/diagnostics/SessionMarkerWriter.h"
 #include "desktop/diagnostics/SupportPathHash.h"
 
 #include <juce_events/juce_events.h>
@@ -27,7 +28,7 @@ struct DesktopDiagnosticsStartInfo
     marker reaches the disk. Empty members take the real ones: the "QO Studio"
     folder of the user's configuration folder, the system clock and
     `replacePrivateFile`. Tests give a temporary folder, a fixed clock and a
-    writer that counts. */
+    writer that counts. `writeMarker` runs on the marker's writing thread. */
 struct DesktopDiagnosticsEnvironment
 {
     juce::File productFolder;
@@ -82,21 +83,25 @@ public:
         Does nothing more than stop the timer when not started. */
     void shutdown();
 
-    /** The heartbeat: the marker with status "running". The timer calls it
-        every 15 s; tests call it directly. */
+    /** The heartbeat: the marker with status "running", written off the message thread. The
+        timer calls it every 15 s; tests call it directly. */
     void timerCallback() override;
 
-    /** Stores the controller's latest status and, when started, rewrites the marker, unless
-        it would hold what it already holds apart from its heartbeat time: the controller
-        publishes every 2 s, mostly without news. */
+    /** Stores the controller's latest status and, when started, rewrites the marker off the
+        message thread, unless it would hold what it already holds apart from its heartbeat
+        time: the controller publishes every 2 s, mostly without news. */
     void updateStatusSnapshot (DesktopDiagnosticsSnapshot snapshot);
 
     /** Records the crash-recovery prompt's safe-mode request: the flag, a log
         line and, when started, the marker with status "safe-mode-requested". */
     void requestSafeMode();
 
-    /** Replaces this run's marker; does nothing unless started. */
+    /** Replaces this run's marker, and waits until it is on disk; does nothing unless started. */
     void writeSessionMarker (bool cleanExit, const juce::String& status);
+
+    /** Waits until the markers the heartbeat and the snapshots handed to the writing thread
+        are on disk. */
+    void waitForMarkerWrites() { markerWriter.waitUntilWritten(); }
 
     /** How much of each file a bundle copies: a log that grew without bound must not take
         the memory of the program that bundles it. */
@@ -190,7 +195,9 @@ private:
     void adoptOrphanedInstanceMarkers();
     void reportUncleanRun (const juce::File& marker, const juce::String& id);
     void writeStartupBlock (bool commandLinePresent);
-    void writeSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged);
+    /** Hands the marker to the writing thread; `onlyWhenChanged`: not when it would hold what
+        the last one held apart from its times. */
+    void handSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged);
     juce::var makeSessionMarker (bool cleanExit, const juce::String& status, const juce::String& timeNow) const;
 
     juce::File logsDirectory;
@@ -210,7 +217,7 @@ private:
     std::unique_ptr<juce::FileLogger> fileLogger;
     bool previousSessionDidNotExitCleanly = false;
     bool safeModeRequested = false;
-    /** The last marker written, without its times; empty when the last write failed. */
+    /** The last marker handed to the writer, without its times. */
     juce::String lastWrittenMarkerState;
 
     /** Adds a file's copy under each of `entryNames`, from one read of the file. */
@@ -221,6 +228,8 @@ private:
     mutable std::optional<SupportPathHashKey> pathHashKey;
     DesktopDiagnosticsProcessIdentity process;
     bool sharingWithLiveInstance = false;
+    /** Last: its thread ends (after writing what is pending) before the rest goes. */
+    SessionMarkerWriter markerWriter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopDiagnosticsService)
 };

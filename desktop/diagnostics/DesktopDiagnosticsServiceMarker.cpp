@@ -116,30 +116,26 @@ void DesktopDiagnosticsService::reportUncleanRun (const juce::File& marker, cons
 
 void DesktopDiagnosticsService::writeSessionMarker (bool cleanExit, const juce::String& status)
 {
-    writeSessionMarker (cleanExit, status, false);
+    handSessionMarker (cleanExit, status, false);
+    markerWriter.waitUntilWritten();
 }
 
-void DesktopDiagnosticsService::writeSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged)
+void DesktopDiagnosticsService::handSessionMarker (bool cleanExit, const juce::String& status, bool onlyWhenChanged)
 {
     if (! isStarted())
         return;
 
-    // The marker without its times says whether anything but the clock moved.
+    // The marker without its times says whether anything but the clock moved. A failed write
+    // is left for the next heartbeat or snapshot to retry.
     const auto state = juce::JSON::toString (makeSessionMarker (cleanExit, status, {}), true, 15);
 
-    if (onlyWhenChanged && state == lastWrittenMarkerState)
+    if (onlyWhenChanged && state == lastWrittenMarkerState && ! markerWriter.lastWriteFailed())
         return;
-
-    createPrivateDirectory (currentSessionMarker.getParentDirectory());
 
     const auto text =
         withCrLf (juce::JSON::toString (makeSessionMarker (cleanExit, status, now().toISO8601 (true)), false, 15));
-    const juce::MemoryBlock content (text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-    // A failed write is left for the next heartbeat or snapshot to retry.
-    const auto written = environment.writeMarker ? environment.writeMarker (currentSessionMarker, content)
-                                                 : replacePrivateFile (currentSessionMarker, content);
-    lastWrittenMarkerState = written ? state : juce::String();
+    markerWriter.hand (currentSessionMarker, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    lastWrittenMarkerState = state;
 }
 
 juce::var DesktopDiagnosticsService::makeSessionMarker (bool cleanExit, const juce::String& status,

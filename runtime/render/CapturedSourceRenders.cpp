@@ -211,8 +211,10 @@ TimelineAudioClipRenderResult renderTimelineBounceSource (const TimelineBounceRe
         // The output stage is left out: the bounce's clip plays through the master, and so
         // through that stage, again, and must sound there as its sources did. The mix is
         // published before the device starts and stays: only its inserts' units are prepared.
-        auto engine = std::make_unique<audio::PadAuditionEngine> (audio::PadAuditionEngineOptions{
-            bounceEngineMode, bounceEngineVoices, false, enabledBounceLiveEffectSlots (source.liveEffects), true});
+        // Pumped block after block below, the engine renders nothing ahead.
+        auto engine = std::make_unique<audio::PadAuditionEngine> (
+            audio::PadAuditionEngineOptions{bounceEngineMode, bounceEngineVoices, false,
+                                            enabledBounceLiveEffectSlots (source.liveEffects), true, false});
         engine->setExternalPluginProcessor (captured.externalPluginProcessor);
 
         if (! engine->restoreSequencerState (captured.sequencerState))

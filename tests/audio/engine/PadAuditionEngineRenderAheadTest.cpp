@@ -1036,6 +1036,36 @@ namespace
         offline.audioDeviceStopped();
     }
 
+    TEST (PadAuditionEngineRenderAheadModeTest, ADeviceModeEngineBuiltNotToRenderAheadHasNoWorkerEvenWhenAskedTo)
+    {
+        // Whether the worker runs after device start, a render-ahead size and a restart.
+        struct ModeCase
+        {
+            const char* what;
+            bool rendersAhead;
+            bool worker;
+        };
+
+        const ModeCase cases[] = {{"a live engine", true, true}, {"an offline render's engine", false, false}};
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, 128, 2};
+            PadAuditionEngineOptions options{PadAuditionEngine::deviceEngineMode, 0};
+            options.rendersAhead = c.rendersAhead;
+            PadAuditionEngine engine (options);
+            engine.setRenderAheadBlockSize (512);
+            engine.audioDeviceAboutToStart (&device);
+            engine.restartRenderAhead();
+
+            EXPECT_EQ (engine.getRenderAheadBlockSize(), c.worker ? 512 : 0);
+            EXPECT_EQ (PadAuditionEngineTestAccess::isRenderAheadWorkerRunning (engine), c.worker);
+            EXPECT_EQ (PadAuditionEngineTestAccess::getRenderAheadWorkerBlockCapacity (engine) > 0, c.worker);
+            engine.audioDeviceStopped();
+        }
+    }
+
     //==============================================================================
     /*
         The device thread and the worker race while the message thread flushes,

@@ -1,10 +1,9 @@
-#include "runtime/stems/LalalAiStemSeparationService.h"
 #include "tests/audio/support/AudioFileContents.h"
 #include "tests/audio/support/SineBurst.h"
 #include "tests/desktop/app/RealApplicationToolBeat.h"
 #include "tests/desktop/app/RenderDialogDriving.h"
 #include "tests/desktop/support/BeatProjects.h"
-#include "tests/runtime/stems/FakeStemService.h"
+#include "tests/desktop/support/SucceedingStemService.h"
 #include "tests/support/BoundedCommand.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,23 +24,10 @@
 // once in a way it refuses.
 
 using namespace qo::test;
-using qo::runtime::test::FakeStemService;
 
 namespace qo::test::real_application_render_tools
 {
 constexpr int rate = ApplicationOnJack::sampleRate;
-
-/** A mono 32-bit float WAV of half a second of `hz`, as the fake serves it. */
-std::string servedTone (const juce::String& name, double hz)
-{
-    const auto file = writePadSampleWav (
-        name, 1, rate / 2, rate,
-        [hz] (int, int frame)
-        { return 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate)); });
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return {static_cast<const char*> (bytes.getData()), bytes.getSize()};
-}
 
 /** A hit heard: when it began, counted from the first hit of its recording, and its RMS level
     over 20 ms from there. */
@@ -105,21 +91,6 @@ class RealApplicationRenderTools : public RealApplicationToolBeat
 protected:
     std::unique_ptr<ApplicationOnJack> makeApplication() override
     {
-        fake.script ("/api/v1/limits/minutes_left/", {200, R"({"minutes_left": 10})"});
-        fake.script ("/api/v1/upload/", {200, R"({"status": "success", "id": "s1", "duration": 1})"});
-        fake.script ("/api/v1/split/stem_separator/", {200, R"({"task_id": "t1"})"});
-        fake.script ("/api/v1/delete/", {200, "{}"});
-        fake.script ("/files/back.wav", {200, rt::servedTone ("served-back.wav", 2000.0), "audio/wav"});
-        fake.script ("/files/stem.wav", {200, rt::servedTone ("served-stem.wav", 500.0), "audio/wav"});
-        fake.script ("/api/v1/check/",
-                     {200, R"({"result": {"t1": {"status": "success", "result": {"tracks": [{"type": "back", )"
-                           R"("label": "Bass", "url": ")" +
-                               fake.url ("/files/back.wav").toStdString() +
-                               R"("}, {"type": "stem", "label": "Bass", "url": ")" +
-                               fake.url ("/files/stem.wav").toStdString() + R"("}]}}}})"});
-        address = std::make_unique<ScopedEnvironmentVariable> (
-            qo::runtime::LalalAiStemSeparationService::apiBaseUrlVariable, fake.url ("/api/v1"));
-
         opener = std::make_unique<StandInOpener>();
         writer.writeBeat();
         auto application = std::make_unique<ApplicationOnJack> (
@@ -130,7 +101,7 @@ protected:
                 return package;
             });
         application->storeSettings = [] (juce::PropertiesFile& settings)
-        { settings.setValue ("desktop.aiStems.lalalLicenseKey", "key-8R4"); };
+        { SucceedingStemService::storeKey (settings, "key-8R4"); };
         return application;
     }
 
@@ -186,8 +157,7 @@ protected:
         return dialog.render() ? juce::String() : juce::String ("the click on RENDER failed");
     }
 
-    FakeStemService fake;
-    std::unique_ptr<ScopedEnvironmentVariable> address;
+    SucceedingStemService stemService{"Bass", rt::rate};
     std::unique_ptr<StandInOpener> opener;
     BeatProjectWriter writer{rt::rate};
     juce::File libraryFolder;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,6 +284,7 @@ namespace
         {
             clock = clock + juce::RelativeTime::seconds (15.0);
             service->timerCallback();
+            service->waitForMarkerWrites();
 
             const auto marker = parseFile (currentMarker());
             EXPECT_EQ (marker["lastHeartbeatAt"].toString(), clock.toISO8601 (true));
@@ -431,6 +437,8 @@ namespace
         clock = clock + juce::RelativeTime::seconds (15.0);
         first->timerCallback();
         second->timerCallback();
+        first->waitForMarkerWrites();
+        second->waitForMarkerWrites();
         EXPECT_EQ (parseFile (currentMarker())["sessionId"].toString(), first->getSessionId());
         EXPECT_EQ (parseFile (second->getCurrentSessionMarker())["sessionId"].toString(), second->getSessionId());
 
@@ -511,6 +519,7 @@ namespace
         snapshot.recordingActive = true;
         snapshot.externalPlugins = juce::Array<juce::var>{juce::var ("Surge XT")};
         service->updateStatusSnapshot (snapshot);
+        service->waitForMarkerWrites();
 
         const auto marker = parseFile (currentMarker());
         const auto metrics = marker["audio"]["performanceMetrics"];
@@ -558,6 +567,7 @@ namespace
         {
             clock = clock + juce::RelativeTime::seconds (2.0);
             service.updateStatusSnapshot (snapshot);
+            service.waitForMarkerWrites();
         }
         EXPECT_EQ (writes, 2);
         EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "ALSA: hw:1");
@@ -565,12 +575,14 @@ namespace
         // Any figure that moves is news.
         snapshot.callbackBlocks = 101;
         service.updateStatusSnapshot (snapshot);
+        service.waitForMarkerWrites();
         EXPECT_EQ (writes, 3);
         EXPECT_EQ ((int)parseFile (currentMarker())["audio"]["performanceMetrics"]["callbackBlocks"], 101);
 
         // The heartbeat's whole point is the time: it always writes.
         clock = clock + juce::RelativeTime::seconds (15.0);
         service.timerCallback();
+        service.waitForMarkerWrites();
         EXPECT_EQ (writes, 4);
         EXPECT_EQ (parseFile (currentMarker())["lastHeartbeatAt"].toString(), clock.toISO8601 (true));
 
@@ -578,11 +590,74 @@ namespace
         failWrites = true;
         snapshot.device = "ALSA: hw:2";
         service.updateStatusSnapshot (snapshot);
+        service.waitForMarkerWrites();
         failWrites = false;
         service.updateStatusSnapshot (snapshot);
+        service.waitForMarkerWrites();
         EXPECT_EQ (writes, 6);
         EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "ALSA: hw:2");
         service.shutdown();
+    }
+
+    TEST_F (DesktopDiagnosticsServiceTest, SnapshotsReturnWhileTheDiskHoldsAMarkerAndTheNewestLandsLast)
+    {
+        // A disk that takes its time with a sync (a build beside the program): the write is held
+        // until the test lets it go.
+        std::promise<void> release;
+        const auto released = release.get_future().share();
+        std::atomic<bool> hold{false};
+        std::atomic<int> heldWritesStarted{0};
+        std::atomic<int> heldWritesEnded{0};
+        std::mutex writtenMutex;
+        juce::StringArray devicesWritten;
+        DesktopDiagnosticsService service (DesktopDiagnosticsEnvironment{
+            root, [this] { return clock; },
+            [&] (const juce::File& marker, const juce::MemoryBlock& content)
+            {
+                const auto held = hold.load();
+
+                if (held)
+                {
+                    ++heldWritesStarted;
+                    released.wait_for (std::chrono::seconds (20));
+                }
+
+                {
+                    const std::scoped_lock lock (writtenMutex);
+                    devicesWritten.add (juce::JSON::parse (content.toString())["audio"]["device"].toString());
+                }
+
+                if (held)
+                    ++heldWritesEnded;
+
+                return replacePrivateFile (marker, content);
+            }});
+        service.start (startInfo());
+        hold = true;
+
+        DesktopDiagnosticsSnapshot snapshot;
+        snapshot.device = "A";
+        service.updateStatusSnapshot (snapshot);
+
+        for (int look = 0; look < 20000 && heldWritesStarted.load() == 0; ++look)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        ASSERT_EQ (heldWritesStarted.load(), 1) << "the first snapshot's marker never reached the disk";
+
+        snapshot.device = "B";
+        service.updateStatusSnapshot (snapshot);
+        snapshot.device = "C";
+        service.updateStatusSnapshot (snapshot);
+        EXPECT_EQ (heldWritesEnded.load(), 0) << "a snapshot waited for the disk";
+
+        release.set_value();
+        service.waitForMarkerWrites();
+        // B had nothing C lacks: only the newest marker waiting is written, and it lands last.
+        EXPECT_EQ (devicesWritten, juce::StringArray ({"unknown", "A", "C"}));
+        EXPECT_EQ (parseFile (currentMarker())["audio"]["device"].toString(), "C");
+
+        service.shutdown();
+        EXPECT_EQ (parseFile (currentMarker())["status"].toString(), "clean-shutdown");
     }
 
     TEST_F (DesktopDiagnosticsServiceTest, SafeModeIsRecordedUntilTheEndOfTheRun)
@@ -599,6 +674,7 @@ namespace
             logLines (currentLog()).contains ("QO Studio diagnostics: safe mode requested from crash recovery"));
 
         service->timerCallback();
+        service->waitForMarkerWrites();
         marker = parseFile (currentMarker());
         EXPECT_EQ (marker["status"].toString(), "running");
         EXPECT_TRUE ((bool)marker["safeModeRequested"]);

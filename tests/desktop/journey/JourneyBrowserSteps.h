@@ -11,15 +11,18 @@
     The musician's BROWSER steps: a folder of samples in the home, walked to
     with clicks on the page's rows, and a sample in it heard the moment its
     row is clicked (the preview plays through the engine at its volume of 80),
-    until the preview's STOP silences it. Nothing of the project changes, so
+    until the preview's STOP silences it, long before the sample would end. Nothing of the project changes, so
     the journey still ends without the quit question.
 */
 namespace qo::test::journey
 {
 
-/** The folder the steps put in the home, and its one sample: 3 s of 1 kHz at -12 dBFS. */
+/** The folder the steps put in the home, and its one sample: 20 s of 1 kHz at -12 dBFS, long
+    enough that only STOP can end it while the step listens, however late a loaded machine
+    hands the click over. */
 inline constexpr const char* journeySamplesFolder = "Journey Samples";
 inline constexpr double journeySampleFrequency = 1000.0;
+inline constexpr int journeySampleSeconds = 20;
 
 /** BROWSER, the samples folder, the sample: heard at 1 kHz; STOP: silent. Empty, or what went
     wrong. */
@@ -33,7 +36,7 @@ inline juce::String previewASampleInTheBrowser (MusicianJourney& journey)
     const auto folder = home.getChildFile (journeySamplesFolder);
     folder.createDirectory();
     const auto amplitude = std::pow (10.0f, -12.0f / 20.0f);
-    writeFloatWav (folder.getChildFile ("Journey Tone.wav"), 2, 3 * rate, rate,
+    writeFloatWav (folder.getChildFile ("Journey Tone.wav"), 2, journeySampleSeconds * rate, rate,
                    [amplitude] (int, int frame)
                    {
                        return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi *
@@ -60,7 +63,7 @@ inline juce::String previewASampleInTheBrowser (MusicianJourney& journey)
     if (sampleRows != juce::StringArray ({"..", "Journey Tone.wav"}))
         return "the samples folder lists " + sampleRows.joinIntoString (", ");
 
-    auto recorder = journey.listen (20.0);
+    auto recorder = journey.listen (journeySampleSeconds + 20.0);
 
     if (recorder == nullptr)
         return "the recorder could not reach the application's outputs";
@@ -96,19 +99,31 @@ inline juce::String previewASampleInTheBrowser (MusicianJourney& journey)
     if (std::abs (frequency - journeySampleFrequency) > 5.0)
         return "the preview was heard at " + juce::String (frequency, 1) + " Hz";
 
-    // STOP on the preview panel, then a quiet half second.
+    // STOP on the preview panel: a quiet half second follows, well before the sample's own end.
+    const auto stopFrom = recorder->now();
+
     if (! clickAt (app.windowId, browser.preview (&qo::desktop::SamplePreviewLayout::stopButton).getCentre()))
         return "the preview's STOP could not be clicked";
 
-    const auto stopped = recorder->now();
+    const auto sampleEnds = onset() + static_cast<std::int64_t> (journeySampleSeconds - 1) * rate;
+    std::int64_t quietFrom = -1;
+    auto looked = std::max<std::int64_t> (0, stopFrom);
+    const auto quietFound = [&]
+    {
+        for (; looked + rate / 2 <= recordedSoFar() && looked < sampleEnds; looked += rate / 20)
+            if (findBurst (channel() + looked, rate / 2, rate).peak < 0.01f)
+            {
+                quietFrom = looked;
+                return true;
+            }
 
-    if (! waitFor ([&] { return recordedSoFar() > stopped + rate; }, std::chrono::seconds (20)))
+        return looked >= sampleEnds;
+    };
+
+    if (! waitFor (quietFound, std::chrono::seconds (60)))
         return "the recording stalled";
 
-    const auto quietFrom = static_cast<int> (stopped + rate / 2);
-    const auto loudAfterStop = findBurst (channel() + quietFrom, rate / 2, rate);
-
-    return loudAfterStop.peak < 0.01f ? juce::String() : "the preview still sounds after its STOP";
+    return quietFrom >= 0 ? juce::String() : "the preview still sounds after its STOP";
 }
 
 } // namespace qo::test::journey

@@ -1,72 +1,35 @@
 #pragma once
 
-#include "runtime/stems/LalalAiStemSeparationService.h"
-#include "tests/audio/support/PadSampleTestFiles.h"
 #include "tests/desktop/journey/JourneyToolClient.h"
 #include "tests/desktop/journey/MusicianJourney.h"
-#include "tests/runtime/stems/FakeStemService.h"
-
-#include <cmath>
-#include <memory>
+#include "tests/desktop/support/SucceedingStemService.h"
 
 /*
-    The journey's stem separation: the service is a loopback fake at the address the start-up
-    override gives, the key stored in the settings. With the tool server on, the assistant
-    separates the drums of the song's audio clip with qo_separate_timeline_stem and follows the
-    job until it succeeded: the clip went up, and the stem and the rest came back as two new
-    tracks; Ctrl+Z takes both away and Ctrl+S saves.
+    The journey's stem separation: the service is the real-application tests' loopback fake
+    (SucceedingStemService) at the address the start-up override gives, the key stored in the
+    settings. With the tool server on, the assistant separates the drums of the song's audio
+    clip with qo_separate_timeline_stem and follows the job until it succeeded: the clip went
+    up, and the stem and the rest came back as two new tracks; Ctrl+Z takes both away and Ctrl+S
+    saves.
 */
 namespace qo::test
 {
-
-namespace journey_stems
-{
-    /** A mono WAV of half a second of `hz`, as the fake serves it. */
-    inline std::string servedTone (const juce::String& name, double hz)
-    {
-        constexpr int rate = MusicianJourney::rate;
-        const auto file = writePadSampleWav (
-            name, 1, rate / 2, rate,
-            [hz] (int, int frame) {
-                return 0.25f *
-                       static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * frame / rate));
-            });
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        return {static_cast<const char*> (bytes.getData()), bytes.getSize()};
-    }
-} // namespace journey_stems
 
 class JourneyStems : protected JourneyToolClient
 {
 public:
     static constexpr const char* key = "journey-key-5R8";
 
-    /** Scripts the fake, points the next start at it and adds the key to that start's settings
-        (after whatever else they store). */
+    /** Adds the key to the next start's settings (after whatever else they store); the fake
+        answers from the outset. */
     void prepare (MusicianJourney& journey)
     {
-        fake.script ("/api/v1/limits/minutes_left/", {200, R"({"minutes_left": 10})"});
-        fake.script ("/api/v1/upload/", {200, R"({"status": "success", "id": "s1", "duration": 1})"});
-        fake.script ("/api/v1/split/stem_separator/", {200, R"({"task_id": "t1"})"});
-        fake.script ("/api/v1/delete/", {200, "{}"});
-        fake.script ("/files/back.wav", {200, journey_stems::servedTone ("journey-back.wav", 2000.0), "audio/wav"});
-        fake.script ("/files/stem.wav", {200, journey_stems::servedTone ("journey-stem.wav", 500.0), "audio/wav"});
-        fake.script ("/api/v1/check/",
-                     {200, R"({"result": {"t1": {"status": "success", "result": {"tracks": [{"type": "back", )"
-                           R"("label": "Drums", "url": ")" +
-                               fake.url ("/files/back.wav").toStdString() +
-                               R"("}, {"type": "stem", "label": "Drums", "url": ")" +
-                               fake.url ("/files/stem.wav").toStdString() + R"("}]}}}})"});
-        address = std::make_unique<ScopedEnvironmentVariable> (
-            runtime::LalalAiStemSeparationService::apiBaseUrlVariable, fake.url ("/api/v1"));
-
         journey.app.storeSettings = [earlier = journey.app.storeSettings] (juce::PropertiesFile& settings)
         {
             if (earlier != nullptr)
                 earlier (settings);
 
-            settings.setValue ("desktop.aiStems.lalalLicenseKey", key);
+            SucceedingStemService::storeKey (settings, key);
         };
     }
 
@@ -110,16 +73,8 @@ public:
             return "the separation did not succeed: " + juce::JSON::toString (job, true).substring (0, 400);
 
         juce::String problems;
-        const auto requests = fake.requests();
-        const auto uploaded =
-            std::any_of (requests.begin(), requests.end(),
-                         [] (const auto& request)
-                         {
-                             return request.path == "/api/v1/upload/" &&
-                                    request.headerValues ("X-License-Key") == std::vector<std::string>{key};
-                         });
 
-        if (! uploaded)
+        if (! service.uploadedWithKey (key))
             problems << "the clip was not uploaded with the stored key; ";
 
         if (trackCount() != tracksBefore + 2)
@@ -144,8 +99,7 @@ private:
         return state.size() == 1 ? state[0]["audioTracks"].size() : -1;
     }
 
-    runtime::test::FakeStemService fake;
-    std::unique_ptr<ScopedEnvironmentVariable> address;
+    SucceedingStemService service{"Drums", MusicianJourney::rate};
 };
 
 } // namespace qo::test

@@ -6,6 +6,7 @@
 #include "tests/desktop/app/SettingsWindowsMoves.h"
 #include "tests/desktop/app/XServerButtonPresses.h"
 #include "tests/desktop/support/BeatProjects.h"
+#include "tests/desktop/support/WindowsOnScreen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,6 +121,36 @@ struct JourneySong
 /** Why `heard` is not `expected` played from some frame on, within `toleranceFrames` for
     every onset (the first bar's too); empty when it is. The start is taken from the
     onsets after the first bar, so a late first bar shows as late. */
+/** The offset (frames) at which most of the later onsets sit, heard against expected; both
+    hold at least `expected.size()` onsets. */
+inline int commonOnsetOffset (const std::vector<PadBeatOnset>& heard, const std::vector<PadBeatOnset>& expected)
+{
+    std::vector<int> offsets;
+
+    for (std::size_t i = expected.size() / 4; i < expected.size(); ++i)
+        offsets.push_back (heard[i].frame - expected[i].frame);
+
+    std::nth_element (offsets.begin(), offsets.begin() + static_cast<long> (offsets.size() / 2), offsets.end());
+    return offsets[offsets.size() / 2];
+}
+
+/** The figure beside `whyNotPlayedOnTime`: how far (ms) the furthest of the first `count`
+    onsets sat from its place; -1 when fewer were heard. */
+inline double furthestOnsetOffMs (const std::vector<PadBeatOnset>& heard, const std::vector<PadBeatOnset>& expected,
+                                  std::size_t count)
+{
+    if (heard.size() < expected.size() || expected.size() < count || expected.empty())
+        return -1.0;
+
+    const auto start = commonOnsetOffset (heard, expected);
+    double furthest = 0.0;
+
+    for (std::size_t i = 0; i < count; ++i)
+        furthest = std::max (furthest, std::abs (static_cast<double> (heard[i].frame - start - expected[i].frame)));
+
+    return furthest * 1000.0 / ApplicationOnJack::sampleRate;
+}
+
 inline juce::String whyNotPlayedOnTime (const std::vector<PadBeatOnset>& heard,
                                         const std::vector<PadBeatOnset>& expected, int toleranceFrames)
 {
@@ -135,14 +166,7 @@ inline juce::String whyNotPlayedOnTime (const std::vector<PadBeatOnset>& heard,
                " are due: " + listing;
     }
 
-    // The offset at which most of the later onsets sit.
-    std::vector<int> offsets;
-
-    for (std::size_t i = expected.size() / 4; i < expected.size(); ++i)
-        offsets.push_back (heard[i].frame - expected[i].frame);
-
-    std::nth_element (offsets.begin(), offsets.begin() + static_cast<long> (offsets.size() / 2), offsets.end());
-    const auto start = offsets[offsets.size() / 2];
+    const auto start = commonOnsetOffset (heard, expected);
     juce::String problems;
 
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -297,6 +321,8 @@ public:
         on a loaded machine, moves it. */
     juce::String stopPromptly (int times, double limitMs)
     {
+        latestHitAfterStopMs = 0.0;
+
         XServerButtonPresses presses (app.display.display.name);
 
         if (! presses.isListening())
@@ -372,6 +398,12 @@ public:
                 std::find_if (onsets.begin(), onsets.end(),
                               [&] (const PadBeatOnset& onset) { return onset.frame > stopPressed + limitFrames; });
 
+            // The figure: the last hit that began after the press, however soon.
+            for (const auto& onset : onsets)
+                if (onset.frame > stopPressed && onset.frame <= settled)
+                    latestHitAfterStopMs = std::max (latestHitAfterStopMs,
+                                                     static_cast<double> (onset.frame - stopPressed) * 1000.0 / rate);
+
             if (played == 0)
                 problems << "round " << round << ": PLAY was not heard; ";
 
@@ -387,9 +419,9 @@ public:
 
     /** SIGTERM (the quit question is not asked: nothing changed), exit 0, then the
         application again in the same home, with its laid-out window and its ports. How long
-        after the window showed the ports were listed is `portsAfterWindowMs` (negative when
-        they came first), seen by a JACK client of the test that asks the server every few
-        milliseconds. */
+        after the window showed (was mapped, not merely made) the ports were listed is
+        `portsAfterWindowMs` (negative when they came first), seen by a JACK client of the test
+        that asks the server every few milliseconds. */
     juce::String quitAndStartAgain()
     {
         if (const auto why = whyItDidNotEndCleanly (*app.application); why.isNotEmpty())
@@ -402,6 +434,7 @@ public:
 
         earlierRuns.push_back (std::move (app.application));
         const auto home = earlierRuns.back()->home;
+        startedAgainAtMs = juce::Time::getMillisecondCounterHiRes();
         app.application = std::make_unique<RunningApplication> (findApplicationExecutable(), std::vector<std::string>{},
                                                                 app.display.display.name.toStdString(),
                                                                 std::function<void (const juce::File&)>{}, home);
@@ -427,7 +460,9 @@ public:
             {
                 notePorts();
 
-                if (const auto id = findMainWindow(); id.isNotEmpty())
+                // The program makes its window at once and shows it once it is built: what a
+                // musician waits for is the window showing.
+                if (const auto id = findMainWindow(); id.isNotEmpty() && isWindowShowing (displayLookedAt(), id))
                 {
                     app.windowId = id;
                     windowMs = juce::Time::getMillisecondCounterHiRes();
@@ -439,7 +474,7 @@ public:
             std::chrono::seconds (60));
 
         if (! windowMs.has_value())
-            return "the main window never appeared after the restart";
+            return "the main window never showed after the restart";
 
         waitFor (
             [&]
@@ -454,6 +489,8 @@ public:
                    app.application->describeForFailure();
 
         portsAfterWindowMs = *portsMs - *windowMs;
+        windowSeenAtMs = *windowMs;
+        portsSeenAtMs = *portsMs;
         juce::String lastSeen;
         app.places = waitForLaidOutWindow (app.windowId, nullptr, &lastSeen);
         return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen
@@ -461,6 +498,13 @@ public:
     }
 
     double portsAfterWindowMs = 0.0;
+    /** The last hit heard after a STOP press in `stopPromptly`, from the press; 0 when none. */
+    double latestHitAfterStopMs = 0.0;
+    /** When the test started the program again and saw its window and its ports, on the
+        system's monotonic clock (the program's start-up lines use it too). */
+    double startedAgainAtMs = 0.0;
+    double windowSeenAtMs = 0.0;
+    double portsSeenAtMs = 0.0;
 
     /** The server, then the application whose settings choose JACK; waits for its ports. */
     juce::String startWithJackStored() { return app.start(); }
@@ -660,6 +704,20 @@ public:
     }
 
     juce::String log() const { return app.application->logFile().loadFileAsString(); }
+
+    /** The running program's start-up waits and the message-thread ticks it logged as slow, one
+        per line: what a loaded run is read by. */
+    juce::String startupAndStallLines() const
+    {
+        juce::String lines;
+
+        for (const auto& line : juce::StringArray::fromLines (log()))
+            if (line.startsWith ("QO Studio start-up") || line.startsWith ("QO Studio JACK: waited") ||
+                line.contains (": slow "))
+                lines << "  program log: " << line << "\n";
+
+        return lines;
+    }
 
     bool clickFooter (int control) { return clickAt (app.windowId, app.places.footerControl (control).getCentre()); }
 

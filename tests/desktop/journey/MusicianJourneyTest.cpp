@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 // A musician's sessions in the real application, from a home holding one project and no
 // settings, on a private JACK server, heard through a JACK client of the test:
 //
@@ -113,7 +115,12 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
 
     ASSERT_EQ (journey.quitAndStartAgain(), "") << journey.log();
-    EXPECT_LT (journey.portsAfterWindowMs, 2000.0) << "the ports came late after the window";
+    EXPECT_LT (journey.portsAfterWindowMs, 2000.0)
+        << "the ports came late after the window (the program started at monotonic "
+        << juce::roundToInt (journey.startedAgainAtMs) << " ms, its window seen at "
+        << juce::roundToInt (journey.windowSeenAtMs) << " ms, the ports at " << juce::roundToInt (journey.portsSeenAtMs)
+        << " ms):\n"
+        << journey.log();
     EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
         << "the pane lost its colour";
     ASSERT_EQ (journey.loadRecent(), "");
@@ -127,6 +134,13 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
         before.begin(), before.begin() + static_cast<long> (std::min (before.size(), expected.size())));
     EXPECT_EQ (whyNotPlayedOnTime (after, heardBefore, twoMilliseconds), "")
         << "the first play after the restart against the recording made before saving";
+    // The figures a loaded run is judged by, printed whatever the outcome.
+    const auto firstBar = JourneySong::expectedOnsets (1, MusicianJourney::rate).size();
+    std::cout << "journey figures: latest hit after a STOP press " << journey.latestHitAfterStopMs
+              << " ms; first bar furthest off " << furthestOnsetOffMs (before, expected, firstBar)
+              << " ms before saving, " << furthestOnsetOffMs (after, expected, firstBar)
+              << " ms after the restart; ports " << journey.portsAfterWindowMs << " ms after the window\n";
+    std::cout << journey.startupAndStallLines();
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     JourneyAssistant assistant;
     EXPECT_EQ (assistant.deleteTheClipAndHearItUndone (journey), "") << journey.log();
@@ -183,4 +197,5 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
     EXPECT_EQ (qo::test::journey::fittedtext::textsWiderThanTheirBoxes (journey.log()), "");
+    std::cout << journey.startupAndStallLines();
 }

@@ -53,6 +53,19 @@ struct PlainXWindows
         return window;
     }
 
+    /** Unmaps the window (it stays, as a window made and not yet shown). */
+    void hide (xcb_window_t window)
+    {
+        xcb_unmap_window (connection, window);
+        sync();
+    }
+
+    void show (xcb_window_t window)
+    {
+        xcb_map_window (connection, window);
+        sync();
+    }
+
     void remove (xcb_window_t window)
     {
         xcb_destroy_window (connection, window);

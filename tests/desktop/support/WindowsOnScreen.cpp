@@ -134,6 +134,31 @@ juce::String findWindowNamed (const juce::String& display, const juce::String& n
     return found;
 }
 
+bool isWindowShowing (const juce::String& display, const juce::String& windowId)
+{
+    const auto window = static_cast<xcb_window_t> (windowId.trim().getLargeIntValue());
+
+    if (window == 0 || ! windowId.trim().containsOnly ("0123456789"))
+        return false;
+
+    const std::scoped_lock lock (heldWindowLock);
+
+    for (int attempt = 0; attempt < 2 && heldWindows.connectTo (display); ++attempt)
+    {
+        auto* connection = heldWindows.connection;
+        XcbReply<xcb_get_window_attributes_reply_t> attributes (
+            xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, window), nullptr));
+
+        if (attributes != nullptr)
+            return attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+        if (! heldWindows.broke())
+            break;
+    }
+
+    return false;
+}
+
 juce::Rectangle<int> readWindowPlace (const juce::String& display, const juce::String& windowId)
 {
     const auto window = static_cast<xcb_window_t> (windowId.trim().getLargeIntValue());
