@@ -48,7 +48,13 @@ namespace
         if (! engine.isCountInActive())
             return std::nullopt;
 
-        // The count-in as its last block left it, moved back to the moment the hit was played.
+        // The count-in's bars as the blocks heard then placed them, however late the hit came.
+        if (playedAtSeconds.has_value())
+            if (const auto heard = engine.ticksHeardInRunAt (*playedAtSeconds); heard.has_value())
+                return static_cast<sequencer::Tick> (std::floor (*heard));
+
+        // Before its first block was heard: the count-in as its last block left it, moved back
+        // to the moment the hit was played.
         const auto countedIn = playhead - engine.getCountInLengthTicks();
 
         if (! playedAtSeconds.has_value() || ! snapshot.valid)

@@ -80,13 +80,15 @@ namespace
 
             // A client that played and still may is kept for the next device (a change from one
             // JACK device to another): it is inactive now, and leaves with none of our ports.
-            const auto reusable = everOpened && usable();
-
-            if (reusable)
-                for (const auto side : {input, output})
-                    for (auto* port : ports[side])
-                        if (port != nullptr)
-                            jack_port_unregister (client, port);
+            const auto reusable = everOpened && usable() &&
+                                  JackClients::withClient (*entry,
+                                                           [this] (jack_client_t* ours)
+                                                           {
+                                                               for (const auto side : {input, output})
+                                                                   for (auto* port : ports[side])
+                                                                       if (port != nullptr)
+                                                                           jack_port_unregister (ours, port);
+                                                           });
 
             opener->giveBack (std::move (entry), reusable);
         }
@@ -109,15 +111,27 @@ namespace
                 return lastError = "No JACK client running";
 
             lastError.clear();
-            jack_set_process_callback (client, processCallback, gate.get());
-            jack_on_info_shutdown (client, shutdownCallback, gate.get());
-            jack_set_port_registration_callback (client, JackServerWatch::portRegistered, nullptr);
+            const auto callbacksSet = JackClients::withClient (
+                *entry,
+                [this] (jack_client_t* ours)
+                {
+                    jack_set_process_callback (ours, processCallback, gate.get());
+                    jack_on_info_shutdown (ours, shutdownCallback, gate.get());
+                    jack_set_port_registration_callback (ours, JackServerWatch::portRegistered, nullptr);
+                });
+
+            if (! callbacksSet)
+                return lastError = "No JACK client running";
 
             if (JackClients::activate (*entry) != 0)
                 return lastError = "JACK refused to start the client";
 
-            active[input].store (connect (input, inputChannels));
-            active[output].store (connect (output, outputChannels));
+            JackClients::withClient (*entry,
+                                     [&] (jack_client_t*)
+                                     {
+                                         active[input].store (connect (input, inputChannels));
+                                         active[output].store (connect (output, outputChannels));
+                                     });
             opened.store (true);
             everOpened = true;
             return {};
@@ -128,7 +142,7 @@ namespace
             stop();
 
             if (opened.exchange (false) && usable())
-                jack_deactivate (client);
+                JackClients::withClient (*entry, [] (jack_client_t* ours) { jack_deactivate (ours); });
         }
 
         bool isOpen() override { return opened.load(); }
@@ -191,18 +205,28 @@ namespace
             // libjack's clean-up after a dead server frees open clients without telling them:
             // the device then stops as when its server went, and the program's recovery follows.
             JackClients::whenFreedUntold (*entry, [target = gate] { target->enter (handleShutdown); });
-            sampleRate = jack_get_sample_rate (client);
-            bufferSize = static_cast<int> (jack_get_buffer_size (client));
 
-            for (const auto side : {input, output})
-            {
-                for (int i = 0; i < targets[side].size(); ++i)
+            const auto registered = JackClients::withClient (
+                *entry,
+                [this] (jack_client_t* ours)
                 {
-                    const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
-                    ports[side].push_back (jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                                               side == input ? JackPortIsInput : JackPortIsOutput, 0));
-                }
-            }
+                    sampleRate = jack_get_sample_rate (ours);
+                    bufferSize = static_cast<int> (jack_get_buffer_size (ours));
+
+                    for (const auto side : {input, output})
+                    {
+                        for (int i = 0; i < targets[side].size(); ++i)
+                        {
+                            const auto portName = juce::String (side == input ? "in_" : "out_") + juce::String (i + 1);
+                            ports[side].push_back (
+                                jack_port_register (ours, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                    side == input ? JackPortIsInput : JackPortIsOutput, 0));
+                        }
+                    }
+                });
+
+            if (! registered)
+                return false;
 
             channelPointers[input].resize (ports[input].size() + 1);
             channelPointers[output].resize (ports[output].size() + 1);
@@ -229,7 +253,8 @@ namespace
             return bits;
         }
 
-        /** Connects the wanted channels (at most 64) to their targets; the mask of those connected. */
+        /** Connects the wanted channels (at most 64) to their targets; the mask of those connected.
+            Inside `JackClients::withClient`. */
         std::uint64_t connect (Side side, const juce::BigInteger& wanted)
         {
             std::uint64_t connected = 0;
@@ -251,26 +276,34 @@ namespace
             return connected;
         }
 
+        /** Message thread, asked often: never waits for an open or close another thread runs
+            (the last answer stands meanwhile). */
         int latency (Side side)
         {
             if (! opened.load() || ! usable())
                 return 0;
 
-            jack_nframes_t largest = 0;
+            JackClients::tryWithClient (*entry,
+                                        [this, side] (jack_client_t*)
+                                        {
+                                            jack_nframes_t largest = 0;
 
-            for (auto* port : ports[side])
-            {
-                jack_latency_range_t range{};
+                                            for (auto* port : ports[side])
+                                            {
+                                                jack_latency_range_t range{};
 
-                if (port != nullptr)
-                {
-                    jack_port_get_latency_range (port, side == input ? JackCaptureLatency : JackPlaybackLatency,
-                                                 &range);
-                    largest = std::max (largest, range.max);
-                }
-            }
+                                                if (port != nullptr)
+                                                {
+                                                    jack_port_get_latency_range (
+                                                        port, side == input ? JackCaptureLatency : JackPlaybackLatency,
+                                                        &range);
+                                                    largest = std::max (largest, range.max);
+                                                }
+                                            }
 
-            return static_cast<int> (largest);
+                                            latencies[side] = static_cast<int> (largest);
+                                        });
+            return latencies[side];
         }
 
         /** Any thread. After it returns, the process callback no longer uses the old callback. */
@@ -371,6 +404,8 @@ namespace
         std::atomic<std::uint64_t> active[2]{};
         double sampleRate = 0.0;
         int bufferSize = 0;
+        /** The last latency read for each side (message thread). */
+        int latencies[2]{};
         juce::String lastError;
         std::atomic<bool> opened{false};
         /** An open succeeded once: the client played and is worth keeping. */

@@ -390,6 +390,28 @@ int JackClients::activate (Entry& entry)
     return result;
 }
 
+bool JackClients::withClient (Entry& entry, const std::function<void (jack_client_t*)>& call)
+{
+    const std::scoped_lock libraryLock (libraryMutex());
+
+    if (! usable (entry))
+        return false;
+
+    call (entry.client);
+    return true;
+}
+
+bool JackClients::tryWithClient (Entry& entry, const std::function<void (jack_client_t*)>& call)
+{
+    const std::unique_lock libraryLock (libraryMutex(), std::try_to_lock);
+
+    if (! libraryLock.owns_lock() || ! usable (entry))
+        return false;
+
+    call (entry.client);
+    return true;
+}
+
 void JackClients::handOver (Entry& entry)
 {
     {
@@ -411,6 +433,26 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
 
     auto& shared = registry();
     std::vector<ClientThreads> clients;
+
+    // A client already closed, or whose server went, needs nothing of libjack here: the caller
+    // (a device going on the message thread) must not wait for an open that another thread
+    // runs against a server that is stopping.
+    {
+        const std::scoped_lock lock (shared.mutex);
+        const auto state = entry->state.load();
+
+        if (state == Entry::State::closed)
+            return;
+
+        if (state == Entry::State::handedOver)
+        {
+            entry->state.store (Entry::State::closed);
+            std::erase (shared.entries, entry);
+            closeDeadClient (entry);
+            return;
+        }
+    }
+
     const std::scoped_lock libraryLock (libraryMutex());
 
     {

@@ -98,6 +98,19 @@ public:
         longer usable. Owner's thread. */
     static int activate (Entry& entry);
 
+    /** Runs `call` with the entry's client unless it is closed, freed or dead, holding the lock
+        every open and close of ours holds; whether it ran. Every other libjack call that takes a
+        client of ours or its ports goes through here: an open elsewhere that cleans up after a
+        dead server deletes libjack's globals and frees the clients, and a port or connection
+        call meeting that (libjack waits on the graph it has just deleted) ends the program in
+        libjack's own assertion. `call` must not open, close or activate a client. Owner's
+        thread; it waits while an open or close of another thread runs. */
+    static bool withClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
+
+    /** The same without waiting: false also while another thread opens or closes a client. For
+        a query the message thread can answer from what it learnt before (a latency, a list). */
+    static bool tryWithClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
+
     /** Sets the entry's `freedUntold` (owner's thread, before it activates the client). */
     static void whenFreedUntold (Entry& entry, std::function<void()> told);
 
@@ -129,9 +142,9 @@ public:
         10 ms on is also logged with its length). */
     static std::uint64_t lostThreadWaits() noexcept;
 
-    /** How many opens ran on the message thread (each is also logged): the MIDI inputs' client
-        when an input is chosen; the audio device's client opens on `JackDeviceClientOpener`'s
-        thread and the probes on the watch's. */
+    /** How many opens ran on the message thread (each is also logged): none is meant to. The
+        audio device's and the MIDI inputs' clients open on `JackDeviceClientOpener`'s threads and
+        the probes on the watch's. */
     static std::uint64_t opensOnMessageThread() noexcept;
 
     /** Installed as libjack's error function by the device type: quiet, but watching for the cleanup. */

@@ -17,6 +17,8 @@ namespace qo::audio
 struct JackDeviceClientOpener::Shared
 {
     const char* name = nullptr;
+    /** Who the client is, for the log. */
+    const char* whose = "the device's client";
     std::mutex mutex;
     std::condition_variable changed;
     std::shared_ptr<JackClients::Entry> ready;
@@ -33,6 +35,13 @@ JackDeviceClientOpener::JackDeviceClientOpener (const char* clientName, std::fun
 {
     shared->name = clientName;
     shared->onChanged = std::move (onChanged);
+}
+
+JackDeviceClientOpener::JackDeviceClientOpener (const char* clientName, std::function<void()> onChanged,
+                                                const char* whose)
+    : JackDeviceClientOpener (clientName, std::move (onChanged))
+{
+    shared->whose = whose;
 }
 
 JackDeviceClientOpener::~JackDeviceClientOpener()
@@ -108,6 +117,19 @@ void JackDeviceClientOpener::drop()
         JackClients::handOver (*left);
         JackClients::close (left);
     }
+}
+
+void JackDeviceClientOpener::withdraw()
+{
+    std::shared_ptr<JackClients::Entry> left;
+    {
+        const std::scoped_lock lock (shared->mutex);
+        shared->wanted = false;
+        shared->changed.notify_all();
+        left = std::move (shared->ready);
+    }
+
+    JackClients::close (left);
 }
 
 std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::take()
@@ -269,7 +291,8 @@ void JackDeviceClientOpener::openOnWorker (std::shared_ptr<Shared> shared)
                 return;
             }
 
-            juce::Logger::writeToLog ("QO Studio JACK: the device's client opened off the message thread in " +
+            juce::Logger::writeToLog ("QO Studio JACK: " + juce::String (shared->whose) +
+                                      " opened off the message thread in " +
                                       juce::String (static_cast<int> (elapsed.count())) + " ms");
             tellChanged (shared);
             return;
@@ -278,7 +301,7 @@ void JackDeviceClientOpener::openOnWorker (std::shared_ptr<Shared> shared)
         if (elapsed >= bound && ! overBoundLogged)
         {
             overBoundLogged = true;
-            juce::Logger::writeToLog ("QO Studio JACK: the device's client did not open within " +
+            juce::Logger::writeToLog ("QO Studio JACK: " + juce::String (shared->whose) + " did not open within " +
                                       juce::String (static_cast<int> (bound.count())) +
                                       " ms; trying again while the server runs");
         }

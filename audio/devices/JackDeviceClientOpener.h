@@ -7,7 +7,7 @@
 #include <memory>
 
 /*
-    The audio device's JACK client, opened on a thread of its own so that the
+    The audio device's JACK client (and the MIDI inputs' one), opened on a thread of its own so that the
     message thread never waits inside libjack's open: a server that is
     starting, stopping or loaded answers an open late (up to its client
     timeout), and libjack's open also waits for the threads of clients whose
@@ -37,6 +37,9 @@ public:
     /** Opens nothing yet; `onChanged` is called on the message thread when a client became
         ready or a ready one was lost. */
     JackDeviceClientOpener (const char* clientName, std::function<void()> onChanged);
+    /** The same, its log lines naming the client `whose` ("the MIDI inputs' client"): the MIDI
+        inputs open theirs here too. */
+    JackDeviceClientOpener (const char* clientName, std::function<void()> onChanged, const char* whose);
     /** Closes a ready client and waits at most `bound` for an open still running. */
     ~JackDeviceClientOpener();
 
@@ -51,6 +54,10 @@ public:
     /** The server went: no open is tried any more, and a ready client is closed off this
         thread. */
     void drop();
+
+    /** No client is wanted any more (the server still runs): no open is tried, and a ready
+        client is closed. The next `request` asks again. */
+    void withdraw();
 
     /** The ready client, lent to the caller (a device) until it gives it back; null when none
         is ready. */

@@ -31,6 +31,14 @@ namespace
 } // namespace
 
 JackMidiInputs::JackMidiInputs()
+    : opener (std::make_shared<JackDeviceClientOpener> (
+          clientName,
+          [target = std::weak_ptr<JackMidiInputs*> (alive)]
+          {
+              if (const auto reached = target.lock())
+                  (*reached)->clientChanged();
+          },
+          "the MIDI inputs' client"))
 {
     JackClients::quietLibrary();
     ::sem_init (&wake, 0, 0);
@@ -40,6 +48,7 @@ JackMidiInputs::JackMidiInputs()
 JackMidiInputs::~JackMidiInputs()
 {
     JackServerWatch::instance().removeListener (watchListener);
+    opener->stop();
     dropClient();
     stopDelivery();
     ::sem_destroy (&wake);
@@ -69,23 +78,27 @@ std::vector<MidiPortChoice> JackMidiInputs::availableInputs()
             choices.push_back ({identifierPrefix + name, name});
     };
 
-    if (usable())
-    {
-        if (const char** ports = jack_get_ports (entry->client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
-        {
-            for (auto** port = ports; *port != nullptr; ++port)
-                add (juce::String (juce::CharPointer_UTF8 (*port)));
+    const auto listedByOurs =
+        usable() && JackClients::tryWithClient (*entry,
+                                                [&add] (jack_client_t* ours)
+                                                {
+                                                    if (const char** ports = jack_get_ports (
+                                                            ours, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+                                                    {
+                                                        for (auto** port = ports; *port != nullptr; ++port)
+                                                            add (juce::String (juce::CharPointer_UTF8 (*port)));
 
-            jack_free (ports);
-        }
+                                                        jack_free (ports);
+                                                    }
+                                                });
 
+    if (listedByOurs)
         return choices;
-    }
 
-    // Without a client of ours the list is the server watch's: no client is opened here (the
-    // message thread's listings, every few seconds for the diagnostics, must not wait inside
-    // libjack). The first listing waits for a fresh answer, bounded; later ones take the last
-    // answer and ask for the next.
+    // Without a client of ours (or while another thread opens or closes one) the list is the
+    // server watch's: no client is opened here (the message thread's listings, every few
+    // seconds for the diagnostics, must not wait inside libjack). The first listing waits for a fresh answer, bounded;
+    // later ones take the last answer and ask for the next.
     auto& watch = JackServerWatch::instance();
     const auto answer = listedOnce ? watch.latest() : watch.probeAndWait (JackServerWatch::firstAnswerBound);
 
@@ -114,7 +127,10 @@ void JackMidiInputs::setInputEnabled (const juce::String& identifier, bool enabl
                 disconnectSlot (slot);
 
         if (wanted.empty())
+        {
+            opener->withdraw();
             dropClient();
+        }
 
         return;
     }
@@ -163,18 +179,22 @@ void JackMidiInputs::reconnectSources()
 
     // A source that went took its connection along: the port it comes back with is connected
     // again. A port someone else connected counts as connected.
-    for (auto& slot : slots)
-    {
-        auto* port = slot.port.load();
+    JackClients::withClient (*entry,
+                             [this] (jack_client_t* ours)
+                             {
+                                 for (auto& slot : slots)
+                                 {
+                                     auto* port = slot.port.load();
 
-        if (port == nullptr || slot.identifier.isEmpty() || jack_port_connected (port) > 0)
-            continue;
+                                     if (port == nullptr || slot.identifier.isEmpty() || jack_port_connected (port) > 0)
+                                         continue;
 
-        const auto source = portOf (slot.identifier);
+                                     const auto source = portOf (slot.identifier);
 
-        if (jack_port_by_name (entry->client, source.toRawUTF8()) != nullptr)
-            jack_connect (entry->client, source.toRawUTF8(), jack_port_name (port));
-    }
+                                     if (jack_port_by_name (ours, source.toRawUTF8()) != nullptr)
+                                         jack_connect (ours, source.toRawUTF8(), jack_port_name (port));
+                                 }
+                             });
 }
 
 //==============================================================================
@@ -200,9 +220,13 @@ bool JackMidiInputs::ensureClient()
     dropClient();
 
     if (! serverMayRun())
+    {
+        opener->drop();
         return false;
+    }
 
-    entry = JackClients::open (clientName);
+    opener->request();
+    entry = opener->take();
 
     if (entry == nullptr)
         return false;
@@ -212,11 +236,16 @@ bool JackMidiInputs::ensureClient()
     entry->callbackTarget = gate;
     serverGone.store (false);
 
-    jack_set_process_callback (entry->client, processCallback, gate.get());
-    jack_on_info_shutdown (entry->client, shutdownCallback, gate.get());
-    jack_set_port_registration_callback (entry->client, portRegistrationCallback, gate.get());
+    const auto callbacksSet =
+        JackClients::withClient (*entry,
+                                 [this] (jack_client_t* ours)
+                                 {
+                                     jack_set_process_callback (ours, processCallback, gate.get());
+                                     jack_on_info_shutdown (ours, shutdownCallback, gate.get());
+                                     jack_set_port_registration_callback (ours, portRegistrationCallback, gate.get());
+                                 });
 
-    if (JackClients::activate (*entry) != 0)
+    if (! callbacksSet || JackClients::activate (*entry) != 0)
     {
         dropClient();
         return false;
@@ -249,14 +278,31 @@ void JackMidiInputs::dropClient()
     // Closing a live client unregisters its ports and ends its threads; a dead one is closed
     // elsewhere.
     if (serverAlive)
-        jack_deactivate (entry->client);
+        JackClients::withClient (*entry, [] (jack_client_t* ours) { jack_deactivate (ours); });
 
-    JackClients::close (entry);
+    // A live client goes back closed: the next enabled input opens a fresh one, on the
+    // opener's thread, whose ports are all ours again.
+    opener->giveBack (std::move (entry), false);
     entry.reset();
     gate.reset();
 }
 
+void JackMidiInputs::clientChanged()
+{
+    // A client became ready (or the ready one was lost): the enabled inputs are connected
+    // through it, and the listener hears that the inputs may have changed.
+    if (! wanted.empty() && ! usable())
+        sourcesChanged();
+}
+
 bool JackMidiInputs::connectSource (const juce::String& identifier)
+{
+    auto connected = false;
+    JackClients::withClient (*entry, [&] (jack_client_t* ours) { connected = connectSourceWith (ours, identifier); });
+    return connected;
+}
+
+bool JackMidiInputs::connectSourceWith (jack_client_t* ours, const juce::String& identifier)
 {
     for (int index = 0; index < maximumInputs; ++index)
     {
@@ -266,7 +312,7 @@ bool JackMidiInputs::connectSource (const juce::String& identifier)
             continue;
 
         const auto name = "midi_in_" + juce::String (index + 1);
-        auto* port = jack_port_register (entry->client, name.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        auto* port = jack_port_register (ours, name.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 
         if (port == nullptr)
             return false;
@@ -277,7 +323,7 @@ bool JackMidiInputs::connectSource (const juce::String& identifier)
         }
 
         slot.port.store (port);
-        const auto result = jack_connect (entry->client, portOf (identifier).toRawUTF8(), jack_port_name (port));
+        const auto result = jack_connect (ours, portOf (identifier).toRawUTF8(), jack_port_name (port));
         return result == 0 || result == EEXIST;
     }
 
@@ -298,7 +344,7 @@ void JackMidiInputs::disconnectSlot (Slot& slot)
     }
 
     if (port != nullptr && usable())
-        jack_port_unregister (entry->client, port);
+        JackClients::withClient (*entry, [port] (jack_client_t* ours) { jack_port_unregister (ours, port); });
 }
 
 //==============================================================================

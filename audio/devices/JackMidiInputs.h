@@ -3,6 +3,7 @@
 #include "audio/devices/AudioDeviceChoices.h"
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
+#include "audio/devices/JackDeviceClientOpener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,8 +28,11 @@
     "jack:" followed by the port's full name ("jack:keyboard:out"). Enabling
     one registers an input port of ours on the client "QO Studio MIDI" and
     connects the source to it; the client exists only while an input is
-    enabled. Listing uses that client, or a short-lived one, and never starts
-    a server.
+    enabled. The client opens on a thread of its own (`JackDeviceClientOpener`,
+    as the audio device's does: a loaded or stopping server answers an open
+    late, and the window must not wait for it); the enabled inputs are
+    connected on the message thread once it is there. Listing uses that
+    client, or the server watch's last answer, and never starts a server.
 
     JACK's process thread only copies each event into a lock-free queue
     (events longer than 1 KiB, and events that find the queue full, are
@@ -105,13 +109,18 @@ private:
     bool usable() const;
     /** False when the server watch's last answer found no server (and asks it again). */
     static bool serverMayRun();
-    /** A usable client with the enabled inputs' ports connected; false without a server. */
+    /** A usable client with the enabled inputs' ports connected; false without a server or
+        while the opener's worker is still opening it (`clientChanged` follows). */
     bool ensureClient();
+    /** The opener has a client ready, or lost the one it had. */
+    void clientChanged();
     /** Closes the client (handing a dead one to `JackClients`), forgetting its ports. */
     void dropClient();
     /** Registers a port for the source in a free slot and connects it; false when none is
         free. */
     bool connectSource (const juce::String& identifier);
+    /** `connectSource` inside `JackClients::withClient`. */
+    bool connectSourceWith (jack_client_t* ours, const juce::String& identifier);
     void disconnectSlot (Slot& slot);
     /** The watch's answer changed: the enabled inputs are connected again (a client opened
         when none runs), then the listener is told. */
@@ -143,6 +152,9 @@ private:
     /** What a message posted from libjack's thread holds weakly: gone with this object, on
         the message thread where the messages run. */
     std::shared_ptr<JackMidiInputs*> alive = std::make_shared<JackMidiInputs*> (this);
+    /** Opens the client off the message thread and lends it here; tells `clientChanged`
+        through `alive`. */
+    const std::shared_ptr<JackDeviceClientOpener> opener;
     std::function<void()> sourcesChangedListener;
 
     juce::AbstractFifo queue{1 << 16};

@@ -66,15 +66,29 @@ JackServerWatch::Answer JackServerWatch::probe()
         return answer;
     }
 
-    answer.serverRunning = true;
-    answer.inputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
-    answer.outputDevices = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
-    answer.midiSources = otherPorts (scanning->client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
-    answer.audioOutputPorts = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
-    answer.audioInputPorts = otherPorts (scanning->client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
-    answer.sampleRate = jack_get_sample_rate (scanning->client);
-    answer.bufferSize = static_cast<int> (jack_get_buffer_size (scanning->client));
+    // Another thread's open may free the probe's client meanwhile (its clean-up after a server
+    // that went): the answer then is that of a probe that could not open.
+    const auto listed = JackClients::withClient (
+        *scanning,
+        [&answer] (jack_client_t* probing)
+        {
+            answer.serverRunning = true;
+            answer.inputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
+            answer.outputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
+            answer.midiSources = otherPorts (probing, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
+            answer.audioOutputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
+            answer.audioInputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
+            answer.sampleRate = jack_get_sample_rate (probing);
+            answer.bufferSize = static_cast<int> (jack_get_buffer_size (probing));
+        });
     JackClients::close (scanning);
+
+    if (! listed)
+    {
+        answer = {};
+        answer.inconclusive = JackClients::clientsRunOrClose();
+    }
+
     return answer;
 }
 

@@ -33,6 +33,13 @@ struct BlockTiming
     /** Changes whenever a request moved or stopped the playhead. */
     std::uint64_t locateGeneration = 0;
     std::int32_t numSamples = 0;
+    /** A count-in ran in the block (the transport stopped at its target): the song's ticks its
+        bars reached at the block's first sample and where it stood after the block (the
+        target once it ended), counted back from the target, so below it. A hit played then is
+        placed on them as on a playing block's. */
+    bool countingIn = false;
+    double countInStartTicks = 0.0;
+    double countInEndTicks = 0.0;
 };
 
 } // namespace qo::audio

@@ -366,11 +366,26 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
         nextRunExtensionTicks = 0.0;
     }
 
+    // A count-in's blocks are heard as the bars before its target, and the run that plays from
+    // the target goes on from them: a hit played in the count-in is placed by the frames that
+    // were heard then, as one played later is (its last block ends where the count-in did; the
+    // rest of that block, silent for the song, lies between it and the first playing block).
+    const auto countInSpeed = timing.countingIn && timing.bpm > 0.0 ? ticksPerSecondAt (timing.bpm) : 0.0;
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+
     if (speed > 0.0)
         history.note (blockTimeSeconds - (timing.endTicks - timing.startTicks) / speed, blockTimeSeconds,
-                      timing.startTicks, timing.endTicks, newRun);
+                      timing.startTicks, timing.endTicks, newRun && ! historyInCountIn);
+    else if (countInSpeed > 0.0 && rate > 0.0)
+    {
+        const auto firstHeard = blockTimeSeconds - static_cast<double> (timing.numSamples) / rate;
+        history.note (firstHeard, firstHeard + (timing.countInEndTicks - timing.countInStartTicks) / countInSpeed,
+                      timing.countInStartTicks, timing.countInEndTicks, ! historyInCountIn);
+    }
     else
         history.forget();
+
+    historyInCountIn = countInSpeed > 0.0 && rate > 0.0;
 
     snapshotValid.store (true, std::memory_order_relaxed);
     snapshotPlaying.store (timing.playing, std::memory_order_relaxed);

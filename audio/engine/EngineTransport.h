@@ -144,8 +144,9 @@ public:
     TransportSnapshot readSnapshot() const noexcept;
 
     /** Any thread: the playhead heard at `playedSeconds` (the transport's clock) by the blocks
-        of the present run (see `PlayheadHistory`); nothing for a moment before its first block
-        or while stopped, when `playheadTicksHeardAt` on a snapshot answers instead. */
+        of the present run (see `PlayheadHistory`), a count-in's bars included (ticks below its
+        target); nothing for a moment before its first block or while stopped, when
+        `playheadTicksHeardAt` on a snapshot answers instead. */
     std::optional<double> ticksHeardAt (double playedSeconds) const noexcept
     {
         return history.ticksHeardAt (playedSeconds);
@@ -224,6 +225,8 @@ private:
     double nextRunExtensionTicks = 0.0;
     // Every published block of the present run, for `ticksHeardAt`.
     PlayheadHistory history;
+    // The last block noted was a count-in's: the run continues through the target.
+    bool historyInCountIn = false;
 
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);

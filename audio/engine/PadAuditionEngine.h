@@ -516,6 +516,12 @@ public:
         from the latest block (`playheadTicksHeardAt`). For a hit placed where it was played
         however late its message came. */
     double playheadTicksHeardAt (double playedSeconds) const noexcept;
+    /** Any thread: the tick heard at `playedSeconds` by the blocks of the present run only, a
+        running count-in's included (below its target); nothing when none was heard then. */
+    std::optional<double> ticksHeardInRunAt (double playedSeconds) const noexcept
+    {
+        return transport.ticksHeardAt (playedSeconds);
+    }
 
     //==============================================================================
     // Commands (message thread unless stated)

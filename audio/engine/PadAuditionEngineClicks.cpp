@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "audio/playback/MetronomeClickScheduler.h"
+#include "audio/playback/MetronomeSettings.h"
 
 #include <algorithm>
 
@@ -102,6 +103,9 @@ BlockTiming PadAuditionEngine::advanceTransportForBlock (int numSamples) noexcep
     const auto countedIn = countIn.getPositionTicks() + std::max (numSamples, 0) * bpm *
                                                             static_cast<double> (sequencer::ticksPerQuarterNote) /
                                                             (sampleRate * 60.0);
+    const auto before = countIn.getRenderState();
+    const auto lengthTicks = static_cast<double> (clampCountInBeats (before.beats) * sequencer::ticksPerQuarterNote);
+    const auto barsStartTick = static_cast<double> (before.targetTick) - lengthTicks;
 
     if (countIn.advance (numSamples, sampleRate, bpm, signatureNumerator.load (std::memory_order_relaxed),
                          countInEnabled.load (std::memory_order_relaxed), barAccent.load (std::memory_order_relaxed),
@@ -116,6 +120,9 @@ BlockTiming PadAuditionEngine::advanceTransportForBlock (int numSamples) noexcep
     timing.bpm = bpm;
     timing.locateGeneration = countInLocateGeneration;
     timing.numSamples = std::max (numSamples, 0);
+    timing.countingIn = true;
+    timing.countInStartTicks = barsStartTick + before.positionTicks;
+    timing.countInEndTicks = barsStartTick + std::clamp (countedIn, before.positionTicks, lengthTicks);
     return timing;
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/app/DrawnTextCheckHook.h"
 #include "desktop/app/MainWindow.h"
 #include "desktop/app/MessageThreadStallHook.h"
+#include "desktop/app/PaintedGenerationHook.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/plugins/probing/PluginChildProcessModes.h"
 #include "desktop/settings/DesktopSettingsStore.h"
@@ -82,15 +83,22 @@ void QOStudioDesktopApplication::initialise (const juce::String& commandLine)
                                                  [this] (const qo::desktop::UpdateCheckResult& result)
                                                  { showUpdateCheckResult (result); });
 
+    paintedGenerationHook.reset();
     mainWindow.reset();
     mainWindow = std::make_unique<qo::desktop::MainWindow> (
         applicationProperties, diagnostics,
         qo::desktop::MainWindow::ApplicationLinks{[this] { return updater.get(); }, [this] { systemRequestedQuit(); }});
+
+    if (auto* player = mainWindow->getPlayer())
+        paintedGenerationHook = std::make_unique<qo::desktop::PaintedGenerationHook> (
+            *mainWindow, [player] { return player->getModelGeneration(); });
 }
 
 void QOStudioDesktopApplication::shutdown()
 {
     updater.reset();
+    // The hook watches the window from inside it: it goes first.
+    paintedGenerationHook.reset();
     mainWindow.reset();
 
     // libjack's globals go with the process: no thread of ours may still be inside libjack when

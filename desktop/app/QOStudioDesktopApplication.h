@@ -13,6 +13,7 @@ class DesktopSignalHandling;
 class DrawnTextCheckHook;
 class MainWindow;
 class MessageThreadStallHook;
+class PaintedGenerationHook;
 } // namespace qo::desktop
 
 /**
@@ -79,5 +80,6 @@ private:
     std::unique_ptr<qo::desktop::DesktopSignalHandling> signalHandling;
     std::unique_ptr<qo::desktop::MessageThreadStallHook> stallHook;
     std::unique_ptr<qo::desktop::DrawnTextCheckHook> drawnTextHook;
+    std::unique_ptr<qo::desktop::PaintedGenerationHook> paintedGenerationHook;
     bool desktopStarted = false;
 };

@@ -109,6 +109,11 @@ void DesktopPlayerComponent::redo()
     impl->getUndoSteps().redo();
 }
 
+std::int64_t DesktopPlayerComponent::getModelGeneration() const
+{
+    return impl->getSession().getModelGeneration();
+}
+
 bool DesktopPlayerComponent::canUndo() const
 {
     return impl->getUndoHistory().canUndo();

@@ -6,6 +6,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,9 @@ public:
 
     /** The controller behind the facade. */
     Impl& getController() noexcept { return *impl; }
+
+    /** The project's model generation, which every edit moves on. */
+    std::int64_t getModelGeneration() const;
 
     void resized() override;
     /** A key the window received while no control of the player held the focus: the

@@ -419,6 +419,30 @@ TEST_F (SessionRecordingTest, AHitPlayedInTheCountInAndHandedOverOncePlayingLand
                96);
 }
 
+TEST_F (SessionRecordingTest, AHitPlayedInTheCountInIsPlacedByTheFramesHeardThenThoughTheDeviceLagsTheClock)
+{
+    // A device late on a loaded machine: each 128-frame block of the count-in is heard over
+    // half as long again on the engine's clock. A hit played as block 187 began to be heard
+    // fell on that block's first frame, 95.7 ticks into the count-in (tick -288.3: tick 95.7 of
+    // the bar before, 96 on the grid), however many blocks came after it before it was handed
+    // over; moving back from the last block at the tempo's speed would put it a beat earlier.
+    const auto start = clock.now;
+    const auto heardBlockSeconds = 1.5 * 128.0 / 48000.0;
+    engine->setCountInBeats (4);
+    engine->startCountInFromTick (0);
+
+    for (int block = 0; block < 375; ++block)
+    {
+        qo::test::runDeviceCallback (*engine, nullptr, outputs, 128);
+        clock.now += heardBlockSeconds;
+    }
+
+    ASSERT_TRUE (engine->isCountInActive());
+    ASSERT_TRUE (session.recordPadTrigger (*engine, pad, 60, 100, 7, 0, true, start + 187 * heardBlockSeconds));
+    const auto& held = session.getHeldRecordHits().back();
+    EXPECT_EQ (findEvent (held.patternId, pad.toGlobalPadIndex(), held.eventId)->startTick, 96);
+}
+
 TEST_F (SessionRecordingTest, PadsOutsideTheEightGroupsAreRefused)
 {
     playAt (0);

@@ -550,3 +550,151 @@ TEST_F (JackClientsFreedByLibjack, AnOpenClientFreedByTheCleanUpOfADeadServerTel
     CleaningServer::cleansUp = false;
     JackClients::close (next);
 }
+
+namespace
+{
+/** libjack's open cleaning up after a dead server, held inside until the test lets it go (or a
+    safety bound passes: a test that failed must not hang): the moment another thread's call
+    on a client of ours would meet libjack's globals deleted. */
+struct HeldCleaningServer
+{
+    static inline char madeUpClients[2]{};
+    static inline int opens = 0;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool hold = false;
+    static inline bool inside = false;
+    static inline bool letGoByTheTest = false;
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        if (hold)
+        {
+            std::unique_lock lock (mutex);
+            inside = true;
+            changed.notify_all();
+            letGoByTheTest = changed.wait_for (lock, std::chrono::seconds (20), [] { return ! hold; });
+            inside = false;
+            JackClients::takeLibraryError ("Jack server was closed but clients are still allocated, cleanup...");
+        }
+
+        return reinterpret_cast<jack_client_t*> (&madeUpClients[opens++ % 2]);
+    }
+
+    static int close (jack_client_t*) { return 0; }
+
+    static bool waitUntilInside()
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, std::chrono::seconds (20), [] { return inside; });
+    }
+
+    static void letGo()
+    {
+        const std::scoped_lock lock (mutex);
+        hold = false;
+        changed.notify_all();
+    }
+};
+
+/** What the kernel says a thread of this process sleeps in ("202": a futex wait, x86-64). */
+std::string sleepsIn (pid_t thread)
+{
+    std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    std::string call;
+    syscall >> call;
+    return call;
+}
+} // namespace
+
+namespace qo::test::jackclients
+{
+class JackClientsDuringACleanUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        JackClientsTestAccess::library() = {HeldCleaningServer::open, HeldCleaningServer::close};
+        HeldCleaningServer::hold = false;
+        HeldCleaningServer::letGoByTheTest = false;
+        ours = JackClients::open ("QO Studio test");
+    }
+
+    void TearDown() override
+    {
+        HeldCleaningServer::letGo();
+
+        if (opening.joinable())
+            opening.join();
+
+        JackClients::close (next);
+        JackClientsTestAccess::waitUntilNoDeadClientCloses();
+        JackClientsTestAccess::library() = real;
+    }
+
+    /** Another thread opens a client: libjack, meeting a server that went, frees ours meanwhile. */
+    bool openElsewhereAndHoldInside()
+    {
+        HeldCleaningServer::hold = true;
+        opening = std::thread ([this] { next = JackClients::open ("QO Studio other"); });
+        return HeldCleaningServer::waitUntilInside();
+    }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+    std::shared_ptr<JackClients::Entry> ours;
+    std::shared_ptr<JackClients::Entry> next;
+    std::thread opening;
+};
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsDuringACleanUp;
+
+TEST_F (JackClientsDuringACleanUp, APortCallWaitsForTheOpenAndNeverReachesTheClientItFreed)
+{
+    ASSERT_NE (ours, nullptr);
+    ASSERT_TRUE (openElsewhereAndHoldInside());
+
+    EXPECT_FALSE (JackClients::tryWithClient (*ours, [] (jack_client_t*) { ADD_FAILURE() << "reached libjack"; }))
+        << "a query that cannot wait gives up while the open runs";
+
+    std::atomic<bool> called{false};
+    std::atomic<bool> answered{false};
+    std::atomic<pid_t> callerThread{0};
+    std::thread caller (
+        [&]
+        {
+            callerThread.store (static_cast<pid_t> (::syscall (SYS_gettid)));
+            answered.store (JackClients::withClient (*ours, [&] (jack_client_t*) { called.store (true); }));
+        });
+
+    // The caller asleep in a lock while the open is still inside libjack: it has not reached it.
+    ASSERT_TRUE (
+        qo::test::waitFor ([&] { return callerThread.load() != 0 && sleepsIn (callerThread.load()) == "202"; }));
+    EXPECT_FALSE (called.load());
+    HeldCleaningServer::letGo();
+    caller.join();
+    opening.join();
+
+    EXPECT_TRUE (HeldCleaningServer::letGoByTheTest);
+    EXPECT_FALSE (answered.load()) << "the client was freed by the open";
+    EXPECT_FALSE (called.load()) << "a freed client was handed to libjack";
+    EXPECT_EQ (ours->state.load(), State::closed);
+    ASSERT_NE (next, nullptr);
+    EXPECT_TRUE (JackClients::withClient (*next, [] (jack_client_t*) {})) << "the open's own client serves";
+}
+
+TEST_F (JackClientsDuringACleanUp, ADeadClientIsHandedToItsCloseWithoutWaitingForAnOpenElsewhere)
+{
+    // The server goes while another thread is inside an open (a probe, the opener's), and the
+    // device goes on the message thread: its close must not wait for that open (the window
+    // would freeze with it).
+    ASSERT_NE (ours, nullptr);
+    ASSERT_TRUE (openElsewhereAndHoldInside());
+    JackClients::handOver (*ours);
+
+    JackClients::close (ours);
+    EXPECT_EQ (ours->state.load(), State::closed);
+    HeldCleaningServer::letGo();
+    opening.join();
+    EXPECT_TRUE (HeldCleaningServer::letGoByTheTest) << "the close waited for the open to end";
+}

@@ -117,9 +117,17 @@ TEST (JackMidiInputs, AClientsMidiOutputIsAnInputWhoseMessagesArriveWithItsIdent
     Received received;
     ports.setMessageReceiver ([&received] (const juce::String& identifier, const juce::MidiMessage& message)
                               { received.take (identifier, message); });
+    const auto opensBefore = qo::audio::JackClients::opensOnMessageThread();
     ports.setInputEnabled (keyboard.identifier(), true);
-    EXPECT_EQ (portsOf (JackMidiInputs::clientName),
-               juce::StringArray (juce::String (JackMidiInputs::clientName) + ":midi_in_1"));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            return portsOf (JackMidiInputs::clientName) ==
+                   juce::StringArray (juce::String (JackMidiInputs::clientName) + ":midi_in_1");
+        }))
+        << portsOf (JackMidiInputs::clientName).joinIntoString (", ");
+    EXPECT_EQ (qo::audio::JackClients::opensOnMessageThread(), opensBefore)
+        << "the inputs' client opened on the message thread (the window would wait for a slow server)";
 
     sendFromAnotherThread (keyboard, {juce::MidiMessage::noteOn (1, 48, static_cast<juce::uint8> (100)),
                                       juce::MidiMessage::controllerEvent (1, 7, 100),
@@ -167,6 +175,7 @@ TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWit
     inputs.setReceiver ([&received] (const juce::String& id, const juce::MidiMessage& message)
                         { received.take (id, message); });
     inputs.setInputEnabled (identifier, true);
+    ASSERT_TRUE (waitFor ([&] { return portsOf (JackMidiInputs::clientName).size() == 1; }));
 
     ASSERT_TRUE (server->kill()) << server->logText();
     EXPECT_TRUE (inputs.availableInputs().empty());
@@ -179,6 +188,10 @@ TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWit
     ASSERT_TRUE (keyboard->isOpen());
     ASSERT_EQ (keyboard->identifier(), identifier);
     ASSERT_TRUE (waitFor ([&] { return ! inputs.availableInputs().empty(); }, std::chrono::seconds (10)));
+    // Our client opens on its own thread: the input is back once it is connected.
+    const auto ourPort = juce::String (JackMidiInputs::clientName) + ":midi_in_1";
+    ASSERT_TRUE (waitFor ([&] { return connectionsOf (ourPort).contains (keyboard->portName()); }))
+        << "the input was not connected again";
 
     sendFromAnotherThread (*keyboard, {juce::MidiMessage::noteOn (2, 60, static_cast<juce::uint8> (64))});
     ASSERT_TRUE (waitFor ([&] { return received.count() >= 1; }));
@@ -205,7 +218,7 @@ TEST (JackMidiInputs, AKeyboardSwitchedOffAndOnIsConnectedAgainWithoutAnyoneList
     inputs.setReceiver ([&received] (const juce::String& id, const juce::MidiMessage& message)
                         { received.take (id, message); });
     inputs.setInputEnabled (identifier, true);
-    ASSERT_EQ (connectionsOf (ourPort), juce::StringArray (keyboard->portName()));
+    ASSERT_TRUE (waitFor ([&] { return connectionsOf (ourPort) == juce::StringArray (keyboard->portName()); }));
 
     // Switched off: its port goes, and with it the connection; our port stays for it.
     keyboard.reset();

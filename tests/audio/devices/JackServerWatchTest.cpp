@@ -49,19 +49,29 @@ JackServerWatch::Answer serverWith (const char* output)
 
 TEST (JackServerWatch, AProbeSlowerThanTheBoundLeavesTheCallerWithTheLastAnswerAndTellsListenersLater)
 {
-    // A server that answers only when the test lets it, as a stopping server answers late.
+    // A server that answers only when the test lets it, as a stopping server answers late. Its
+    // device is new to the watch, whatever an earlier test (or this one, repeated) left there:
+    // only a changed answer is told.
+    const auto late = "late " + juce::Uuid().toString();
     std::promise<void> answer;
     auto answered = answer.get_future().share();
     JackServerWatchTestAccess standIn (
-        [answered]
+        [answered, late]
         {
             answered.wait();
-            return qo::test::jackwatch::serverWith ("late");
+            return qo::test::jackwatch::serverWith (late.toRawUTF8());
         });
 
+    // Counted are the tells that find the late answer: a tell of an earlier test's answer may
+    // still be on its way to the message thread.
     auto& watch = JackServerWatch::instance();
     std::atomic<int> told{0};
-    const auto listener = watch.addListener ([&told] { ++told; });
+    const auto listener = watch.addListener (
+        [&watch, &told, late]
+        {
+            if (watch.latest().outputDevices == std::vector<juce::String>{late})
+                ++told;
+        });
     const auto before = watch.latest();
 
     auto inTime = true;
@@ -74,7 +84,7 @@ TEST (JackServerWatch, AProbeSlowerThanTheBoundLeavesTheCallerWithTheLastAnswerA
     answer.set_value();
     EXPECT_TRUE (qo::test::waitFor ([&] { return told.load() > 0; }, std::chrono::seconds (20)))
         << "the late answer changed the devices: the listeners hear of it on the message thread";
-    EXPECT_EQ (watch.latest().outputDevices, std::vector<juce::String>{"late"});
+    EXPECT_EQ (watch.latest().outputDevices, std::vector<juce::String>{late});
     EXPECT_TRUE (watch.latest().serverRunning);
     watch.removeListener (listener);
 }

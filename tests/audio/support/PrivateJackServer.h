@@ -393,11 +393,12 @@ public:
 
     /** Kills the server by its pid (SIGTERM, as `kill` does): its clients lose it at once. A
         server ended with SIGKILL would keep its slot in JACK's registry of eight servers.
-        Whether it ended within the bound (one that did not has not told its clients). */
+        Whether it ended within the bound (one that did not has not told its clients; where its
+        threads and this process's waited then is added to `logText`). */
     bool kill() { return stop(); }
 
-    /** What the server printed, for a failure's message. */
-    juce::String logText() const { return log.loadFileAsString(); }
+    /** What the server printed, for a failure's message, and where it hung when it did. */
+    juce::String logText() const { return log.loadFileAsString() + juce::String (stopReport); }
 
     ~PrivateJackServer() { stop(); }
 
@@ -411,6 +412,13 @@ private:
 
         server->signal (SIGTERM);
         const auto ended = server->waitForExit (std::chrono::seconds (20));
+
+        // A server that takes longer is waiting for something, often for a client of this
+        // process to answer its notice: both sides' stacks say which.
+        if (! ended && server->isRunning())
+            stopReport += "\njackd did not end within 20 s of SIGTERM; its threads:\n" +
+                          describeProcessThreads (server->processId()) + "\nthe test's threads:\n" +
+                          describeProcessThreads (::getpid());
 
         // JACK leaves its clients' semaphores and sockets in /dev/shm; the name is ours alone.
         for (const auto& file :
@@ -426,6 +434,7 @@ private:
     ScopedEnvironmentVariable alsaConfig;
     juce::File log;
     std::unique_ptr<ChildProgram> server;
+    std::string stopReport;
 };
 
 /**

@@ -238,6 +238,51 @@ std::vector<WrittenHit> hitsInPlayedOrder (const std::map<int, std::vector<int>>
 
     return hits;
 }
+
+/** An empty two-bar pattern at 120 BPM, 1/16 (125 ms a step) recorded into: the application
+    started on it with its message thread's stall hook armed for 400 ms, the project loaded, REC
+    clicked and PLAY shown active. */
+class EmptyPatternRecording
+{
+public:
+    /** `prepare` sets the application up before it starts; `beforeLoad` waits for what must be
+        there before the project loads. What went wrong, or empty. */
+    juce::String start (const std::function<void (ApplicationOnJack&)>& prepare = {},
+                        const std::function<juce::String()>& beforeLoad = {})
+    {
+        const auto patternId = writer.addPattern ("EMPTY", 2, {});
+
+        if (! writer.session.setPlaybackPattern (writer.engine, patternId) ||
+            ! writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()))
+            return "the empty pattern could not be made the target";
+
+        if (prepare != nullptr)
+            prepare (application);
+
+        if (const auto why = application.start(); why.isNotEmpty())
+            return why;
+
+        if (beforeLoad != nullptr)
+            if (const auto why = beforeLoad(); why.isNotEmpty())
+                return why;
+
+        if (! application.loadRecentProject())
+            return "File > Load Recent did not load the project";
+
+        const auto& places = application.places;
+        const auto before = takeScreenshot (places.window);
+
+        if (! before.has_value() || ! clickAt (application.windowId, places.footerControl (2).getCentre()) ||
+            ! waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }))
+            return "REC did not change its look";
+
+        return clickUntilActive (application, 1) ? juce::String() : "PLAY did not show active";
+    }
+
+    const ScopedEnvironmentVariable stall{qo::desktop::MessageThreadStallHook::environmentVariable, "400"};
+    BeatProjectWriter writer{rate};
+    ApplicationOnJack application{[this] (const juce::File& library) { return writer.save (library, "Empty"); }};
+};
 } // namespace
 
 TEST (RealApplicationBeat, EveryStepOfEveryPadSoundsFromTheFirstPlayAfterLoadRecentAndAfterBrowse)
@@ -312,24 +357,10 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     // xdotool. The application holds its message thread busy for 400 ms on a signal sent just
     // before the fifth hit: the hits meanwhile reach the window together, each to be written
     // where it was played.
-    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
-    BeatProjectWriter writer (rate);
-    const auto patternId = writer.addPattern ("EMPTY", 2, {});
-    ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
-    ASSERT_TRUE (writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
-    ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Empty"); });
-    ASSERT_EQ (application.start(), "");
-    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
-
+    EmptyPatternRecording recording;
+    ASSERT_EQ (recording.start(), "");
+    auto& application = recording.application;
     const auto& places = application.places;
-    const auto rec = places.footerControl (2);
-    const auto before = takeScreenshot (places.window);
-    ASSERT_TRUE (before.has_value());
-    ASSERT_TRUE (clickAt (application.windowId, rec.getCentre()));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
-        << "REC did not change its look";
-    ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
 
     // One xdotool run clicks kick and snare by turns, 250 ms apart as far as the machine lets
     // it, and signals the stall 10 ms before the fifth hit. The X server's own times of the
@@ -391,12 +422,12 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     EXPECT_LE (worst, 1.5) << "a hit is not as far from the one before as its press:" << table;
 }
 
-// Off for now. The first notes fall into the count-in, the others after it. The count-in is gone
-// back over now when a note drops render-ahead audio (the log's render-ahead line shows rewinds
-// and no skips), yet at load 11-19 notes are still written a step apart from where their frames
-// put them: across the end of the count-in (three steps between the fourth and fifth note) and
-// inside it (one step between the first two). Notes in a count-in are placed without the heard
-// blocks' history (the transport does not run then), which is where to look next.
+// Off for now. Notes in a count-in are placed by the count-in blocks heard when they were
+// played, as later ones by the transport's, and at load 15 seven of eight notes land two steps
+// apart; the fifth, the first handed over after the 400 ms stall, lands one step late (twice in
+// two runs; steps 17 19 21 23 26 27 29 31), with five render-ahead rewinds and no skip. A note
+// handed over late after several live hits rewound is where to look next: the blocks rendered
+// again after a rewind and the dropped ones they replace in the heard history.
 TEST (RealApplicationBeat,
       DISABLED_EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
 {
@@ -405,36 +436,31 @@ TEST (RealApplicationBeat,
 
     // The same empty two-bar pattern, played into from a JACK keyboard of the test: notes 48
     // and 49 (pads A1 and A2) by turns, each exactly 12,000 frames (250 ms, two steps) after the
-    // one before on the server's own frame clock, whatever the machine's load. The message
-    // thread is held busy for 400 ms from just after the fourth note: the fifth and sixth reach
-    // it late, each to be written on the step of its frame.
-    const ScopedEnvironmentVariable stall (qo::desktop::MessageThreadStallHook::environmentVariable, "400");
-    BeatProjectWriter writer (rate);
-    const auto patternId = writer.addPattern ("EMPTY", 2, {});
-    ASSERT_TRUE (writer.session.setPlaybackPattern (writer.engine, patternId));
-    ASSERT_TRUE (writer.session.setActivePlaybackTarget (qo::domain::PlaybackTarget::pattern()));
-    ApplicationOnJack application ([&writer] (const juce::File& library) { return writer.save (library, "Empty"); });
+    // one before on the server's own frame clock, whatever the machine's load. The first notes
+    // fall into the count-in, the others after it. The message thread is held busy for 400 ms
+    // from just after the fourth note: the fifth and sixth reach it late, each to be written on
+    // the step of its frame.
     std::unique_ptr<JackMidiSender> keyboard;
-    application.onServerStarted = [&keyboard]() -> juce::String
-    {
-        keyboard = std::make_unique<JackMidiSender> ("qo-test-keyboard");
-        return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
-    };
-    application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
-    { settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier()); };
-    ASSERT_EQ (application.start(), "");
-    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30)))
-        << jackPorts().joinIntoString (", ");
-    ASSERT_TRUE (application.loadRecentProject()) << "File > Load Recent did not load the project";
-
-    const auto& places = application.places;
-    const auto before = takeScreenshot (places.window);
-    ASSERT_TRUE (before.has_value());
-    ASSERT_TRUE (clickAt (application.windowId, places.footerControl (2).getCentre()));
-    ASSERT_TRUE (
-        waitForScreen (places.window, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value())
-        << "REC did not change its look";
-    ASSERT_TRUE (clickUntilActive (application, 1)) << "PLAY did not show active";
+    EmptyPatternRecording recording;
+    const auto started = recording.start (
+        [&keyboard] (ApplicationOnJack& application)
+        {
+            application.onServerStarted = [&keyboard]() -> juce::String
+            {
+                keyboard = std::make_unique<JackMidiSender> ("qo-test-keyboard");
+                return keyboard->isOpen() ? juce::String() : "the test keyboard could not join the JACK server";
+            };
+            application.storeSettings = [&keyboard] (juce::PropertiesFile& settings)
+            { settings.setValue (qo::audio::AudioDeviceSettingKeys::midiInputIdentifier, keyboard->identifier()); };
+        },
+        []
+        {
+            return waitFor ([] { return jackPorts().contains ("QO Studio MIDI:midi_in_1"); }, std::chrono::seconds (30))
+                       ? juce::String()
+                       : "the MIDI input's port never appeared: " + jackPorts().joinIntoString (", ");
+        });
+    ASSERT_EQ (started, "");
+    auto& application = recording.application;
 
     constexpr int noteSpacingFrames = rate / 4;
     constexpr int noteLengthFrames = rate / 20;

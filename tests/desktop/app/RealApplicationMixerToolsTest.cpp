@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 // The mixer, insert and track tools in the real application on a private JACK server, steered
 // by the official client: "A1 Sine", with the gain fixture (a copy that starts at half gain) in
 // ~/.vst3 and in the known list the application's scan child made. GROUP A set to -6 dB by
@@ -68,12 +71,27 @@ protected:
         return application;
     }
 
-    /** A1 pressed again and heard: its burst, the recording failing the test. */
-    Burst pressA1()
+    /** A1 pressed again and heard: its burst, the recording failing the test. A press that
+        sounds nothing at all, unless `maySoundNothing` (an insert that takes it far down), fails
+        with what the application and the server said and where the application's threads were. */
+    Burst pressA1 (bool maySoundNothing = false)
     {
         juce::String problem;
-        const auto burst = realApplicationMixerToolsBurstOf (app->recordPressOnLoadedA1 (1.0, problem));
+        const auto recorded = app->recordPressOnLoadedA1 (1.0, problem);
+        const auto burst = realApplicationMixerToolsBurstOf (recorded);
         EXPECT_EQ (problem, "");
+
+        if (problem.isEmpty() && burst.length() == 0 && ! maySoundNothing)
+        {
+            const auto unreadable =
+                std::any_of (recorded.getReadPointer (0), recorded.getReadPointer (0) + recorded.getNumSamples(),
+                             [] (float sample) { return ! std::isfinite (sample); });
+            ADD_FAILURE() << "A1 sounded nothing"
+                          << (unreadable ? " (the recording holds NaN or infinite samples)" : "")
+                          << "; the application: " << app->application->describeForFailure()
+                          << "\njackd: " << app->server.logText();
+        }
+
         return burst;
     }
 
@@ -138,7 +156,7 @@ TEST_F (RealApplicationMixerTools, ToolsMixInsertAndColourWhatTheMusicianHearsAn
                "Unknown paramName for this effect: cut off"},
               {"qo_set_insert_param", onA1 (lowPass, R"(, "paramIndex": 4, "normalized": 0)"),
                "paramIndex is outside this effect's parameter layout"}});
-    EXPECT_LE (decibelsBelow (pressA1(), dry), -20.0f);
+    EXPECT_LE (decibelsBelow (pressA1 (true), dry), -20.0f);
 
     // The same place taken by the gain fixture, as the insert chooser lists it.
     const auto listed = callAll ({{"qo_get_external_insert_plugins", "{}", {}}});

@@ -238,7 +238,7 @@ TEST_F (RealApplicationSongBounce, TheBeatDraggedOntoTheSongRendersAndItsBounceS
 
     // The song as the pads play it, for the level of each hit.
     juce::String problem;
-    const auto fromThePads = record (4.5, problem, [&] { playSong(); });
+    const auto fromThePads = recordFromFirstSound (4.5, problem, [&] { playSong(); });
     ASSERT_TRUE (problem.isEmpty()) << problem;
     stopSong();
     ASSERT_EQ (whyNotTheLoopedBeat (fromThePads.onsets, beatLoop (tool_beat::beatRate),
@@ -268,7 +268,7 @@ TEST_F (RealApplicationSongBounce, TheBeatDraggedOntoTheSongRendersAndItsBounceS
                                      { return static_cast<int> (state["modelGeneration"]) > generation; });
     ASSERT_GT (static_cast<int> (muted["modelGeneration"]), generation) << "GROUP A's MUTE changed nothing";
 
-    const auto fromTheBounce = record (4.5, problem, [&] { playSong(); });
+    const auto fromTheBounce = recordFromFirstSound (4.5, problem, [&] { playSong(); });
     ASSERT_TRUE (problem.isEmpty()) << problem;
     stopSong();
     EXPECT_EQ (whyNotTheLoopedBeat (fromTheBounce.onsets, beatLoop (tool_beat::beatRate),

@@ -1,4 +1,5 @@
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/app/PaintedGenerationHook.h"
 #include "tests/desktop/app/RealApplicationToolBeat.h"
 #include "tests/desktop/app/XDisplayTools.h"
 
@@ -24,6 +25,9 @@ using namespace qo::test::tool_beat;
 class RealApplicationTimelineTools : public RealApplicationToolBeat
 {
 protected:
+    /** The application logs the model generation of its paints. */
+    const ScopedEnvironmentVariable paintedGenerations{qo::desktop::PaintedGenerationHook::environmentVariable, "1"};
+
     std::unique_ptr<ApplicationOnJack> makeApplication() override
     {
         auto application = RealApplicationToolBeat::makeApplication();
@@ -173,16 +177,22 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
     const auto lowNote = second[7]["noteId"].toString();
     const auto block = second[1]["firstCreatedBlockId"].toString();
 
-    const auto midiClips = readState()["midiClips"];
+    const auto withTheClip = readState();
+    const auto midiClips = withTheClip["midiClips"];
     ASSERT_EQ (midiClips.size(), 1);
     EXPECT_EQ (numberOf (midiClips[0]["timelineStartTick"]), 768);
     EXPECT_EQ (midiClips[0]["notes"].size(), 2) << juce::JSON::toString (midiClips, true);
 
     // The drawn clip's notes on the SONG page: a third note shows in it at once, and its removal
-    // takes the page back to what it showed before.
+    // takes its place back to what it showed before. Each look follows the window's paint of
+    // the edit looked for (its hook logs the model generation painted): on a loaded machine one
+    // paint can outlast two looks, which then agree on the picture before it.
     const auto songPage =
         app->places.inWindow (app->places.playerLayout().upperBodyArea) + app->places.window.getPosition();
-    // Looked at until two looks in a row are alike: the page may still be drawing the last edits.
+    const auto painted = [this] (const juce::var& stateRead)
+    { return app->application->waitUntilPainted (static_cast<juce::int64> (stateRead["modelGeneration"])); };
+    ASSERT_TRUE (painted (withTheClip)) << "the window did not paint the clip's notes";
+    // Looked at until two looks in a row are alike: a page may repaint once more on a timer.
     std::optional<Screenshot> previous;
     const auto withTwoNotes = waitForScreen (songPage,
                                              [&] (const Screenshot& shot)
@@ -196,14 +206,39 @@ TEST_F (RealApplicationTimelineTools, ToolPlacedClipsSoundAndFollowALevelLaneADe
     const auto added =
         callAll ({{"qo_midi_clip_add_note", inClip (R"("startTick": 96, "lengthTicks": 192, "key": 72)"), {}}});
     ASSERT_EQ (added.size(), 1);
+    ASSERT_TRUE (painted (readState())) << "the window did not paint the added note";
     const auto withThree = waitForChangeThatSettles (songPage, *withTwoNotes);
     ASSERT_TRUE (withThree.has_value()) << "the SONG page did not show the clip's new note";
     keepScreenshotForReader (*withThree, "song-midi-clip-notes.png");
 
+    // The note's place: where the page changed clearly, with a margin. The page repaints the
+    // clips around the note too, and where two clips meet it can lay their corners a shade
+    // differently from one paint to the next (a few pixels a few levels apart, seen at the
+    // sequence blocks' and pad clips' joins), which says nothing of the note.
+    const auto notePlace = withThree->differingBounds (*withTwoNotes, 48).expanded (4).getIntersection (songPage);
+    ASSERT_FALSE (notePlace.isEmpty());
+    EXPECT_LT (notePlace.getWidth(), songPage.getWidth() / 4) << "more than the note changed: " << notePlace.toString();
+
     callAll ({{"qo_midi_clip_remove_note", inClip ("\"noteId\": " + added[0]["noteId"].toString()), {}}});
-    EXPECT_TRUE (
-        waitForScreen (songPage, [&] (const Screenshot& shot) { return shot.sameAs (*withTwoNotes); }).has_value())
-        << "the SONG page did not take the removed note off";
+    ASSERT_TRUE (painted (readState())) << "the window did not paint the removal";
+    std::optional<Screenshot> lastLook;
+    const auto noteGone = waitForScreen (songPage,
+                                         [&] (const Screenshot& shot)
+                                         {
+                                             lastLook = shot;
+                                             return shot.differingPixelsIn (*withTwoNotes, notePlace) == 0;
+                                         });
+
+    if (! noteGone.has_value() && lastLook.has_value())
+    {
+        keepScreenshotForReader (*withTwoNotes, "song-before-the-added-note.png");
+        keepScreenshotForReader (*lastLook, "song-after-its-removal.png");
+    }
+
+    EXPECT_TRUE (noteGone.has_value()) << "the SONG page did not take the removed note off at " << notePlace.toString()
+                                       << ": "
+                                       << (lastLook.has_value() ? lastLook->describeDifferenceFrom (*withTwoNotes)
+                                                                : juce::String ("no look"));
 
     const auto third = callAll (
         {{"qo_midi_clip_move_note", inClip ("\"noteId\": " + note + ", \"startTick\": 200, \"key\": 65"), {}},

@@ -128,6 +128,23 @@ protected:
     tool_beat::HeardBursts record (double seconds, juce::String& problem,
                                    const std::function<void()>& whileRecording = {})
     {
+        return recordUntil (seconds, problem, whileRecording, false);
+    }
+
+    /** The same, the `seconds` counted from the first sound after `whileRecording` ran (a
+        click or key that starts the sound): the application takes such input when its message
+        thread comes to it, which a loaded machine delays by seconds, and what follows is heard
+        whole however late it began. Nothing heard within the bound fails the recording. */
+    tool_beat::HeardBursts recordFromFirstSound (double seconds, juce::String& problem,
+                                                 const std::function<void()>& startTheSound)
+    {
+        return recordUntil (seconds, problem, startTheSound, true);
+    }
+
+private:
+    tool_beat::HeardBursts recordUntil (double seconds, juce::String& problem,
+                                        const std::function<void()>& whileRecording, bool fromFirstSound)
+    {
         JackCapture capture (app->folder.file, ApplicationOnJack::outputPorts);
         double recordedRate = 0.0;
 
@@ -135,10 +152,21 @@ protected:
             problem = "jack_capture did not record";
         else
         {
+            auto from = capture.bytesWritten();
+
             if (whileRecording != nullptr)
                 whileRecording();
 
-            if (! capture.waitForMoreThan (capture.bytesWritten(), seconds, 2, tool_beat::beatRate) || ! capture.stop())
+            // Louder than -40 dBFS, where the onsets begin.
+            const auto sounding = [&] { return capture.peakFrom (from, 2) > 0.01f; };
+
+            if (! fromFirstSound)
+                from = capture.bytesWritten();
+            else if (! waitFor (sounding, std::chrono::seconds (60)))
+                problem = "nothing sounded within 60 s";
+
+            if (problem.isEmpty() &&
+                (! capture.waitForMoreThan (from, seconds, 2, tool_beat::beatRate) || ! capture.stop()))
                 problem = "jack_capture ended early";
         }
 
@@ -166,6 +194,7 @@ protected:
         return heard;
     }
 
+protected:
     /** Gives the player the keyboard focus with a click on the header's title, which does
         nothing else, and presses Ctrl+Z. */
     bool pressUndo() const

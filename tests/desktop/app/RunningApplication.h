@@ -195,6 +195,37 @@ struct RunningApplication
     */
     bool waitForFileContaining (const juce::File& file, const juce::String& text, int limitMs = 60000)
     {
+        return waitForFileWhere (
+            file, [&text] (const juce::String& content) { return content.contains (text); }, limitMs);
+    }
+
+    /** Waits, woken by its log's growth, until the application's painted-generation hook
+        (QO_TEST_PAINTED_GENERATION=1 in its environment) says its window painted model
+        `generation` or a later one: every edit up to it is on the screen then. False when it
+        did not within the limit (a hang guard). */
+    bool waitUntilPainted (juce::int64 generation, int limitMs = 60000)
+    {
+        static const juce::String said ("Test hook: painted model generation ");
+
+        return waitForFileWhere (
+            logFile(),
+            [generation] (const juce::String& log)
+            {
+                for (const auto& line : juce::StringArray::fromLines (log))
+                    if (line.contains (said) &&
+                        line.fromFirstOccurrenceOf (said, false, false).getLargeIntValue() >= generation)
+                        return true;
+
+                return false;
+            },
+            limitMs);
+    }
+
+    /** Waits, woken by file-system events, until `holds` is true of the file's content; false
+        when the process ended first or the limit (a hang guard) passed. */
+    bool waitForFileWhere (const juce::File& file, const std::function<bool (const juce::String&)>& holds,
+                           int limitMs = 60000)
+    {
         const auto events = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
         const auto processFd = openProcessFd();
         const auto giveUp = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
@@ -212,7 +243,7 @@ struct RunningApplication
             ::inotify_add_watch (events, watched.getFullPathName().toRawUTF8(),
                                  IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
 
-            if ((found = file.loadFileAsString().contains (text)))
+            if ((found = holds (file.loadFileAsString())))
                 break;
 
             const auto now = juce::Time::getMillisecondCounter();
@@ -226,7 +257,7 @@ struct RunningApplication
             if ((waits[1].revents & POLLIN) != 0)
             {
                 collectExitStatus();
-                found = file.loadFileAsString().contains (text);
+                found = holds (file.loadFileAsString());
                 break;
             }
 

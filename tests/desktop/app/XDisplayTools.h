@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -190,6 +191,40 @@ struct Screenshot
     }
 
     bool sameAs (const Screenshot& other) const { return pixels == other.pixels; }
+
+    /** The rectangle (screen coordinates) around every pixel where two shots of the same area
+        differ by at least `atLeast` (the sum of the three channels' differences); empty when
+        none does. */
+    juce::Rectangle<int> differingBounds (const Screenshot& other, int atLeast = 1) const
+    {
+        juce::Rectangle<int> around;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto mine = at (x, y);
+                const auto theirs = other.at (x, y);
+                const auto difference = std::abs (mine.getRed() - theirs.getRed()) +
+                                        std::abs (mine.getGreen() - theirs.getGreen()) +
+                                        std::abs (mine.getBlue() - theirs.getBlue());
+
+                if (difference >= atLeast)
+                    around = around.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : around.getUnion ({x, y, 1, 1});
+            }
+
+        return around;
+    }
+
+    /** Where two shots of the same area differ: the count of differing pixels and the
+        rectangle around them, for a failure's message. */
+    juce::String describeDifferenceFrom (const Screenshot& other) const
+    {
+        if (other.area != area)
+            return "the shots are of different areas: " + area.toString() + " and " + other.area.toString();
+
+        const auto around = differingBounds (other);
+        return juce::String (differingPixelsIn (other, around)) + " pixels differ, within " + around.toString();
+    }
 
     /** How many pixels inside `region` (screen coordinates, within both shots) differ. */
     int differingPixelsIn (const Screenshot& other, juce::Rectangle<int> region) const

@@ -9,10 +9,12 @@
 #include "tests/desktop/support/WindowsOnScreen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 /*
@@ -643,37 +645,153 @@ public:
     juce::Colour pickedPaneColour;
 
     /** Clicks pads 02 and 03 by turns for `seconds`: each click must change the pad's look
-        within `limitMs` (beyond the time one screenshot takes). What went wrong, or empty. */
-    juce::String answersClicksFor (double seconds, double limitMs)
+        within `limitMs` of the press the X server saw. The pad is read straight from the X server
+        every few milliseconds while the tool sends the click (it lingers after its press), and
+        the answer is the end of the first read after the press that differs from the last read
+        before it: what that adds is the length of one read and the rest between two, so it never
+        flatters the program. A click during which one read took longer than `unmeasurableMs` (the
+        X server itself was held up, so no look could show a change in time) is not judged but
+        counted: more of those than judged clicks is a problem of its own. Neither the tool nor
+        this thread, both late on a loaded machine, moves the press. What went wrong, or empty;
+        `slowest` gets the slowest answer judged (ms). */
+    juce::String answersClicksFor (double seconds, double limitMs, double* slowest = nullptr)
     {
+        XServerButtonPresses presses (app.display.display.name);
+
+        if (! presses.isListening())
+            return "the X server's button presses could not be watched";
+
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        constexpr double unmeasurableMs = 50.0;
         juce::String problems;
+        double slowestMs = 0.0;
+        int judged = 0;
+        int unmeasured = 0;
 
         for (int click = 0; juce::Time::getMillisecondCounterHiRes() < end; ++click)
         {
             const auto cell = 1 + click % 2;
             const auto area = app.places.padCell (cell) + app.places.window.getPosition();
-            const auto shotStarted = juce::Time::getMillisecondCounterHiRes();
-            const auto before = takeScreenshot (area);
-            const auto oneShotMs = juce::Time::getMillisecondCounterHiRes() - shotStarted;
+            juce::MemoryBlock settled;
 
-            if (! before.has_value())
-                return "no screenshot";
+            // The pad at rest: two looks alike, so a repaint still on its way is not taken for
+            // the click's.
+            if (! waitForScreen (area,
+                                 [&] (const Screenshot& shot)
+                                 {
+                                     const auto same = shot.pixels == settled;
+                                     settled = shot.pixels;
+                                     return same;
+                                 }))
+                return "the pad never held still";
 
-            const auto clicked = juce::Time::getMillisecondCounterHiRes();
+            const auto pressesBefore = presses.seenSoFar().size();
+            std::atomic<bool> sent{false};
+            std::atomic<bool> sendEnded{false};
+            std::thread sender (
+                [&]
+                {
+                    sent.store (clickAt (app.windowId, app.places.padCell (cell).getCentre()));
+                    sendEnded.store (true);
+                });
 
-            if (! clickAt (app.windowId, app.places.padCell (cell).getCentre()))
+            struct Read
+            {
+                std::int64_t started = 0;
+                std::int64_t ended = 0;
+                juce::MemoryBlock pixels;
+            };
+
+            std::vector<Read> reads;
+            std::int64_t pressed = -1;
+            std::int64_t shown = -1;
+            std::int64_t longestRead = 0;
+            juce::String why;
+            const auto giveUp = JackFrameRecorder::monotonicMicroseconds() + 10'000'000;
+
+            std::int64_t sendEndedAt = -1;
+
+            while (shown < 0 && JackFrameRecorder::monotonicMicroseconds() < giveUp)
+            {
+                // A press the server never reported within two seconds of the tool's end: gone.
+                if (pressed < 0 && sendEnded.load())
+                {
+                    if (sendEndedAt < 0)
+                        sendEndedAt = JackFrameRecorder::monotonicMicroseconds();
+                    else if (JackFrameRecorder::monotonicMicroseconds() - sendEndedAt > 2'000'000)
+                        break;
+                }
+
+                Read read;
+                read.started = JackFrameRecorder::monotonicMicroseconds();
+
+                if (! readScreenAreaPixels (displayLookedAt(), area, read.pixels, why))
+                    break;
+
+                read.ended = JackFrameRecorder::monotonicMicroseconds();
+                longestRead = std::max (longestRead, read.ended - read.started);
+                reads.push_back (std::move (read));
+
+                if (pressed < 0 && presses.seenSoFar().size() > pressesBefore)
+                    pressed = JackFrameRecorder::monotonicMicroseconds() -
+                              XServerButtonPresses::microsecondsAgo (presses.seenSoFar()[pressesBefore]);
+
+                if (pressed >= 0)
+                {
+                    const auto* baseline = &settled;
+
+                    for (const auto& earlier : reads)
+                        if (earlier.ended < pressed)
+                            baseline = &earlier.pixels;
+
+                    for (const auto& later : reads)
+                        if (later.ended >= pressed && later.pixels != *baseline)
+                        {
+                            shown = later.ended;
+                            break;
+                        }
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+
+            sender.join();
+
+            if (why.isNotEmpty())
+                return "no screenshot: " + why;
+
+            if (! sent.load())
                 return "the click could not be sent";
 
-            const auto changed =
-                waitForScreen (area, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value();
-            const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clicked - oneShotMs;
+            if (pressed < 0)
+                return "click " + juce::String (click) + ": the X server never saw its press";
 
-            if (! changed)
+            const auto tookMs = static_cast<double> (shown - pressed) / 1000.0;
+
+            if (static_cast<double> (longestRead) / 1000.0 > unmeasurableMs)
+            {
+                ++unmeasured;
+                continue;
+            }
+
+            ++judged;
+
+            if (shown < 0)
                 problems << "click " << click << " never showed; ";
             else if (tookMs > limitMs)
-                problems << "click " << click << " showed after " << juce::String (tookMs, 0) << " ms; ";
+                problems << "click " << click << " showed " << juce::String (tookMs, 1)
+                         << " ms after its press (a read took up to " << juce::String (longestRead / 1000.0, 1)
+                         << " ms); ";
+
+            slowestMs = std::max (slowestMs, shown < 0 ? 10'000.0 : tookMs);
         }
+
+        if (unmeasured > judged)
+            problems << unmeasured << " clicks could not be timed (a look at the screen took over "
+                     << juce::String (unmeasurableMs, 0) << " ms), " << judged << " could; ";
+
+        if (slowest != nullptr)
+            *slowest = slowestMs;
 
         return problems;
     }

@@ -13,6 +13,8 @@
 #include "tests/desktop/journey/JourneyStemsSteps.h"
 #include "tests/desktop/journey/JourneyTrackToolsSteps.h"
 #include "tests/desktop/journey/JourneyWorkspaceToolsSteps.h"
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -176,11 +178,12 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     const auto opensBefore = journey.jackOpensOnTheMessageThread();
     ASSERT_TRUE (journey.app.server.kill()) << "jackd did not end";
-    // A window that waits inside libjack for a stopping server freezes for seconds; the bound
-    // is set above what a loaded machine's display takes to show a click. What decides it is
-    // that no JACK client is opened on the message thread while the server is gone or when it
-    // comes back: the probes that look for it and the device's client open on their own threads.
-    EXPECT_EQ (journey.answersClicksFor (4.0, 1000.0), "") << journey.log();
+    // A window that waits inside libjack for a stopping server freezes for seconds. Counted from
+    // the press the X server saw to the first look at the pad that shows it: 50-90 ms at load 15
+    // with the server there or gone, once 154 ms just after the loss, so the bound leaves room
+    // for a loaded machine. No JACK client is opened on the message thread while the server is
+    // gone or when it comes back: the probes and the device's client open on their own threads.
+    EXPECT_EQ (journey.answersClicksFor (4.0, 300.0), "") << journey.log();
     EXPECT_TRUE (journey.log().contains ("QO Studio JACK: the server is gone")) << journey.log();
     EXPECT_EQ (journey.jackOpensOnTheMessageThread(), opensBefore)
         << "a JACK client was opened on the message thread while the server was gone:\n"
