@@ -102,26 +102,14 @@ InternalEffectUnit* InsertChainRuntime::builtUnit (std::int32_t index) const noe
 std::uint32_t InsertChainRuntime::unitsUsedBy (const EngineMixState& state) noexcept
 {
     std::uint32_t used = 0;
-    const auto add = [&used] (const audio::EngineInsertChainState& chain)
-    {
-        for (int i = 0; i < slotLimit (chain); ++i)
-            if (const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-                slot.used != 0 && slot.isPlugin == 0 && isValidGlobalIndex (slot.globalIndex))
-                used |= unitBit (slot.globalIndex);
-    };
-
-    add (state.sendA.insertChain);
-    add (state.sendB.insertChain);
-    add (state.master.insertChain);
-
-    for (const auto& group : state.groups)
-        add (group.insertChain);
-
-    for (const auto& pad : state.pads)
-        add (pad.insertChain);
-
-    for (const auto& track : state.audioTracks)
-        add (track.insertChain);
+    forEachInsertChain (state,
+                        [&used] (int, const audio::EngineInsertChainState& chain)
+                        {
+                            for (int i = 0; i < slotLimit (chain); ++i)
+                                if (const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                                    slot.used != 0 && slot.isPlugin == 0 && isValidGlobalIndex (slot.globalIndex))
+                                    used |= unitBit (slot.globalIndex);
+                        });
 
     return used;
 }

@@ -85,4 +85,23 @@ struct EngineMixState
     std::uint8_t anyAudioTrackSoloed = 0;
 };
 
+/** Calls `visit (index, chain)` for every insert chain of the mix in one fixed order: master,
+    send A, send B, the groups, the pads, then every audio track entry (used or not). */
+template <typename Visitor> void forEachInsertChain (const EngineMixState& state, Visitor&& visit)
+{
+    int index = 0;
+    visit (index++, state.master.insertChain);
+    visit (index++, state.sendA.insertChain);
+    visit (index++, state.sendB.insertChain);
+
+    for (const auto& group : state.groups)
+        visit (index++, group.insertChain);
+
+    for (const auto& pad : state.pads)
+        visit (index++, pad.insertChain);
+
+    for (const auto& track : state.audioTracks)
+        visit (index++, track.insertChain);
+}
+
 } // namespace qo::audio

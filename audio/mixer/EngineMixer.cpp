@@ -181,49 +181,32 @@ void EngineMixer::setLiveInputFlag (const EngineMixState& state) noexcept
 }
 
 //==============================================================================
-template <typename Visitor> void EngineMixer::forEachChain (const EngineMixState& state, Visitor&& visit)
-{
-    int index = 0;
-    visit (index++, state.master.insertChain);
-    visit (index++, state.sendA.insertChain);
-    visit (index++, state.sendB.insertChain);
-
-    for (const auto& group : state.groups)
-        visit (index++, group.insertChain);
-
-    for (const auto& pad : state.pads)
-        visit (index++, pad.insertChain);
-
-    for (const auto& track : state.audioTracks)
-        visit (index++, track.insertChain);
-}
-
 bool EngineMixer::sameLayoutAsApplied (const EngineMixState& state) const noexcept
 {
     auto same = true;
 
-    forEachChain (state,
-                  [&] (int index, const audio::EngineInsertChainState& chain)
-                  {
-                      const auto& record = (*applied)[static_cast<std::size_t> (index)];
+    forEachInsertChain (state,
+                        [&] (int index, const audio::EngineInsertChainState& chain)
+                        {
+                            const auto& record = (*applied)[static_cast<std::size_t> (index)];
 
-                      if (! same || record.count != chain.count)
-                      {
-                          same = false;
-                          return;
-                      }
+                            if (! same || record.count != chain.count)
+                            {
+                                same = false;
+                                return;
+                            }
 
-                      const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
+                            const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
 
-                      for (int i = 0; i < limit && same; ++i)
-                      {
-                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-                          const auto& kept = record.slots[static_cast<std::size_t> (i)];
-                          same = slot.used == kept.used && slot.isPlugin == kept.isPlugin &&
-                                 slot.effectType == kept.effectType && slot.globalIndex == kept.globalIndex &&
-                                 slot.identityKey == kept.identityKey;
-                      }
-                  });
+                            for (int i = 0; i < limit && same; ++i)
+                            {
+                                const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                                const auto& kept = record.slots[static_cast<std::size_t> (i)];
+                                same = slot.used == kept.used && slot.isPlugin == kept.isPlugin &&
+                                       slot.effectType == kept.effectType && slot.globalIndex == kept.globalIndex &&
+                                       slot.identityKey == kept.identityKey;
+                            }
+                        });
 
     return same;
 }
@@ -232,68 +215,68 @@ bool EngineMixer::sameParametersAsApplied (const EngineMixState& state) const no
 {
     auto same = true;
 
-    forEachChain (state,
-                  [&] (int index, const audio::EngineInsertChainState& chain)
-                  {
-                      const auto& record = (*applied)[static_cast<std::size_t> (index)];
-                      const auto limit =
-                          std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
+    forEachInsertChain (state,
+                        [&] (int index, const audio::EngineInsertChainState& chain)
+                        {
+                            const auto& record = (*applied)[static_cast<std::size_t> (index)];
+                            const auto limit =
+                                std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
 
-                      for (int i = 0; i < limit && same; ++i)
-                      {
-                          const auto& next = chain.slots[static_cast<std::size_t> (i)].parameters;
-                          const auto& kept = record.slots[static_cast<std::size_t> (i)].parameters;
+                            for (int i = 0; i < limit && same; ++i)
+                            {
+                                const auto& next = chain.slots[static_cast<std::size_t> (i)].parameters;
+                                const auto& kept = record.slots[static_cast<std::size_t> (i)].parameters;
 
-                          for (std::size_t p = 0; p < next.size() && same; ++p)
-                              same = next[p] == kept[p];
-                      }
-                  });
+                                for (std::size_t p = 0; p < next.size() && same; ++p)
+                                    same = next[p] == kept[p];
+                            }
+                        });
 
     return same;
 }
 
 void EngineMixer::updateAppliedParameters (const EngineMixState& state) noexcept
 {
-    forEachChain (state,
-                  [&] (int index, const audio::EngineInsertChainState& chain)
-                  {
-                      auto& record = (*applied)[static_cast<std::size_t> (index)];
-                      const auto limit =
-                          std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
+    forEachInsertChain (state,
+                        [&] (int index, const audio::EngineInsertChainState& chain)
+                        {
+                            auto& record = (*applied)[static_cast<std::size_t> (index)];
+                            const auto limit =
+                                std::clamp (std::min (chain.count, record.count), 0, audio::engineInsertChainCapacity);
 
-                      for (int i = 0; i < limit; ++i)
-                      {
-                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-                          auto& kept = record.slots[static_cast<std::size_t> (i)];
+                            for (int i = 0; i < limit; ++i)
+                            {
+                                const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                                auto& kept = record.slots[static_cast<std::size_t> (i)];
 
-                          if (slot.parameters == kept.parameters)
-                              continue;
+                                if (slot.parameters == kept.parameters)
+                                    continue;
 
-                          if (slot.used != 0 && slot.isPlugin == 0)
-                              activeRuntime.setUnitParameters (slot.globalIndex, slot.parameters);
+                                if (slot.used != 0 && slot.isPlugin == 0)
+                                    activeRuntime.setUnitParameters (slot.globalIndex, slot.parameters);
 
-                          kept.parameters = slot.parameters;
-                      }
-                  });
+                                kept.parameters = slot.parameters;
+                            }
+                        });
 }
 
 void EngineMixer::recordApplied (const EngineMixState& state) noexcept
 {
-    forEachChain (state,
-                  [&] (int index, const audio::EngineInsertChainState& chain)
-                  {
-                      auto& record = (*applied)[static_cast<std::size_t> (index)];
-                      record.count = chain.count;
-                      const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
+    forEachInsertChain (state,
+                        [&] (int index, const audio::EngineInsertChainState& chain)
+                        {
+                            auto& record = (*applied)[static_cast<std::size_t> (index)];
+                            record.count = chain.count;
+                            const auto limit = std::clamp (chain.count, 0, audio::engineInsertChainCapacity);
 
-                      for (int i = 0; i < limit; ++i)
-                      {
-                          const auto& slot = chain.slots[static_cast<std::size_t> (i)];
-                          record.slots[static_cast<std::size_t> (i)] = {slot.used,        slot.isPlugin,
-                                                                        slot.effectType,  slot.globalIndex,
-                                                                        slot.identityKey, slot.parameters};
-                      }
-                  });
+                            for (int i = 0; i < limit; ++i)
+                            {
+                                const auto& slot = chain.slots[static_cast<std::size_t> (i)];
+                                record.slots[static_cast<std::size_t> (i)] = {slot.used,        slot.isPlugin,
+                                                                              slot.effectType,  slot.globalIndex,
+                                                                              slot.identityKey, slot.parameters};
+                            }
+                        });
 
     hasApplied = true;
 }

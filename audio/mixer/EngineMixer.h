@@ -237,8 +237,6 @@ private:
 
     static constexpr int chainCount = 3 + groupCount + padCount + trackCount;
 
-    template <typename Visitor> static void forEachChain (const EngineMixState& state, Visitor&& visit);
-
     void prepareBuffers (int channels, int blockSize);
     void adoptState (const EngineMixState& state) noexcept;
     void computePadTargets (const EngineMixState& state) noexcept;
