@@ -101,18 +101,18 @@ void JackDeviceClientOpener::startIfWanted()
     }
 }
 
+std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::stopWanting()
+{
+    const std::scoped_lock lock (shared->mutex);
+    shared->wanted = false;
+    shared->changed.notify_all();
+    return std::move (shared->ready);
+}
+
 void JackDeviceClientOpener::drop()
 {
-    std::shared_ptr<JackClients::Entry> left;
-    {
-        const std::scoped_lock lock (shared->mutex);
-        shared->wanted = false;
-        shared->changed.notify_all();
-        left = std::move (shared->ready);
-    }
-
     // Its server is gone (or going): closed on a thread of its own, as a dead client is.
-    if (left != nullptr)
+    if (auto left = stopWanting(); left != nullptr)
     {
         JackClients::handOver (*left);
         JackClients::close (left);
@@ -121,15 +121,7 @@ void JackDeviceClientOpener::drop()
 
 void JackDeviceClientOpener::withdraw()
 {
-    std::shared_ptr<JackClients::Entry> left;
-    {
-        const std::scoped_lock lock (shared->mutex);
-        shared->wanted = false;
-        shared->changed.notify_all();
-        left = std::move (shared->ready);
-    }
-
-    JackClients::close (left);
+    JackClients::close (stopWanting());
 }
 
 std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::take()

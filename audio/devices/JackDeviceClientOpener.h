@@ -79,6 +79,8 @@ public:
 
 private:
     struct Shared;
+    /** No open is tried any more; the ready client, taken out (null when none). */
+    std::shared_ptr<JackClients::Entry> stopWanting();
     /** Starts the worker when a client is wanted and none is ready, opening or lent out. */
     void startIfWanted();
     static void openOnWorker (std::shared_ptr<Shared> shared);
