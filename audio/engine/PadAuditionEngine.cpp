@@ -154,6 +154,11 @@ PadAuditionEngine::PadAuditionEngine (PadAuditionEngineOptions engineOptions, co
     // The mixer's staging state is still the default one.
     mixer->publishMixState (mixer->getStagingMixState(), true);
 
+    // A device that stops (a JACK server gone) releases the mixer on the message thread; the
+    // delay lines' memory is freed on a thread of its own so the window is not held meanwhile.
+    mixer->setStorageRelease ([this] (std::vector<juce::AudioBuffer<float>>&& storage)
+                              { stoppedDeviceRelease.free (std::move (storage)); });
+
     // The audio side always finds a settings table: every pad silent until stored.
     padSettingsExchange->publish();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/BackgroundRelease.h"
 #include "audio/engine/EngineCommand.h"
 #include "audio/engine/EngineCommandQueue.h"
 #include "audio/engine/EnginePerformanceStats.h"
@@ -1021,6 +1022,8 @@ private:
     std::unique_ptr<PlaybackSchedule> scratchSchedule;
     std::unique_ptr<ScheduleTripleBuffer> scheduleBuffer;
 
+    // Frees the mixer's delay lines off the message thread when the device stops; outlives the mixer.
+    BackgroundRelease stoppedDeviceRelease;
     // The mixer: work buffers, insert chains, gain smoothing, delay compensation and meters.
     std::unique_ptr<EngineMixer> mixer;
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;

@@ -29,6 +29,12 @@ void EngineMixer::setExternalPluginProcessor (ExternalPluginInsertProcessor* pro
     pluginProcessor = processor;
 }
 
+void EngineMixer::setStorageRelease (StorageRelease release)
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    storageRelease = std::move (release);
+}
+
 //==============================================================================
 void EngineMixer::prepare (double sampleRate, int maximumBlockSize, int channelCount)
 {
@@ -79,6 +85,28 @@ void EngineMixer::release()
     currentRuntime = nullptr;
 
     device.maximumBlockSize = device.channelCount = 0;
+
+    if (storageRelease)
+    {
+        std::vector<juce::AudioBuffer<float>> storage;
+        storage.reserve (padDelays.size() + groupDelays.size() + trackPreDelays.size() + trackPostDelays.size() + 2);
+        const auto take = [&storage] (LatencyDelayLine& line)
+        {
+            if (line.getNumChannels() > 0)
+                storage.push_back (line.releaseStorage());
+        };
+
+        std::for_each (padDelays.begin(), padDelays.end(), take);
+        std::for_each (groupDelays.begin(), groupDelays.end(), take);
+        std::for_each (trackPreDelays.begin(), trackPreDelays.end(), take);
+        std::for_each (trackPostDelays.begin(), trackPostDelays.end(), take);
+        take (sendADelay);
+        take (sendBDelay);
+
+        if (! storage.empty())
+            storageRelease (std::move (storage));
+    }
+
     prepareBuffers (0, 0);
 
     if (pluginProcessor != nullptr)

@@ -12,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 /*
     The engine's mixer: every pad has a channel buffer mixed into its group
@@ -88,8 +90,15 @@ public:
 
     /** Message thread (device stop, no callback running). Frees the buffers, tells the plug-in
         processor to release everything, unprepares all four runtimes and forgets the block's state.
+        The delay lines' memory goes to the storage release when one is set.
     */
     void release();
+
+    /** Takes the delay lines' memory when the mixer is released (a few hundred blocks of a
+        quarter megabyte, whose frees would hold the releasing thread), to be freed elsewhere.
+        Without one they are freed in `release`. Message thread. */
+    using StorageRelease = std::function<void (std::vector<juce::AudioBuffer<float>>&&)>;
+    void setStorageRelease (StorageRelease release);
 
     /** Message thread. */
     bool isPrepared() const noexcept { return device.isPrepared(); }
@@ -268,6 +277,7 @@ private:
     domain::OwnerThread ownerThread;
     const InsertUnits insertUnits;
     ExternalPluginInsertProcessor* pluginProcessor = nullptr;
+    StorageRelease storageRelease;
     InsertDeviceSpec device;
     float smoothingCoefficient = 1.0f;
 

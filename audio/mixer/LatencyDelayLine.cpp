@@ -32,6 +32,14 @@ void LatencyDelayLine::release()
     pendingTail = 0;
 }
 
+juce::AudioBuffer<float> LatencyDelayLine::releaseStorage()
+{
+    auto storage = std::move (line);
+    line = juce::AudioBuffer<float>();
+    release();
+    return storage;
+}
+
 void LatencyDelayLine::clear() noexcept
 {
     // Forgetting is enough: what was written before no longer counts as written.

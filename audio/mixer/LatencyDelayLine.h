@@ -31,6 +31,9 @@ public:
     */
     void prepare (int channelCount, int maximumBlockSize);
     void release();
+    /** Released as `release` does, but the line's memory is handed to the caller, to be freed
+        where that costs nobody a wait. */
+    juce::AudioBuffer<float> releaseStorage();
 
     /** Rendering thread: forgets everything in the line (latency changes, jumps). */
     void clear() noexcept;

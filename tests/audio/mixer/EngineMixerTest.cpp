@@ -935,6 +935,44 @@ TEST (EngineMixer, ReleaseFreesEverythingAndTellsTheHost)
     EXPECT_EQ (rig.mixer->getPluginCompensationSamples(), 12);
 }
 
+TEST (EngineMixer, ReleaseHandsEveryDelayLinesMemoryToTheStorageReleaseAndPlaysAgainAfterPrepare)
+{
+    LatencyReportingHost host;
+    host.latencies = {{"p", 12}};
+    MixerRig rig (2, &host);
+    std::vector<std::vector<juce::AudioBuffer<float>>> handed;
+    rig.mixer->setStorageRelease ([&handed] (std::vector<juce::AudioBuffer<float>>&& storage)
+                                  { handed.push_back (std::move (storage)); });
+    setChain (rig.state->master, {pluginSlot ("p", 0)});
+    rig.publish (true);
+    rig.render ([] (EngineMixer& mixer) { feedPad (mixer, 0, 0.5f); });
+
+    rig.mixer->release();
+
+    // One hand-over of every line's memory, whole: nothing of it was freed in the release.
+    ASSERT_EQ (handed.size(), 1u);
+    constexpr auto lines =
+        static_cast<std::size_t> (EngineMixer::padCount + EngineMixer::groupCount + 2 * EngineMixer::trackCount + 2);
+    ASSERT_EQ (handed[0].size(), lines);
+
+    for (const auto& storage : handed[0])
+    {
+        EXPECT_EQ (storage.getNumChannels(), 2);
+        EXPECT_EQ (storage.getNumSamples(), LatencyDelayLine::maxDelaySamples + blockSize + 1);
+    }
+
+    EXPECT_FALSE (rig.mixer->isPrepared());
+
+    // The lines kept nothing: a second release has nothing left to hand over.
+    rig.mixer->release();
+    EXPECT_EQ (handed.size(), 1u);
+
+    rig.mixer->prepare (sampleRate, blockSize, 2);
+    rig.render ([] (EngineMixer& mixer) { feedPad (mixer, 0, 0.5f); });
+    EXPECT_FLOAT_EQ (rig.out (1, 1), 0.5f);
+    EXPECT_EQ (rig.mixer->getPluginCompensationSamples(), 12);
+}
+
 TEST (EngineMixer, PadSegmentsMixLikeOneBlock)
 {
     MixerRig rig;
