@@ -233,7 +233,7 @@ public:
     /** Pad A1 pressed; its kick heard within the bound. */
     juce::String pressPadAndHear()
     {
-        auto recorder = listen (10.0);
+        auto recorder = listen (60.0);
 
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
@@ -241,8 +241,15 @@ public:
         if (! app.pressPadCell (1) || ! app.pressPadCell (0))
             return "the presses on the pads were not taken";
 
-        const auto heard = waitFor ([&] { return ! onsetsOf (*recorder).empty(); }, std::chrono::seconds (10));
-        return heard ? juce::String() : "pad A1's press was not heard";
+        // Heard within ten seconds of the recording from the press taken on.
+        const auto pressed = recorder->framesRecorded();
+
+        if (! waitWhileRecording (
+                *recorder,
+                [&] { return ! onsetsOf (*recorder).empty() || recorder->framesRecorded() > pressed + 10 * rate; }))
+            return describeStall (*recorder);
+
+        return ! onsetsOf (*recorder).empty() ? juce::String() : "pad A1's press was not heard";
     }
 
     /** PLAY for the song's first two bars, then STOP: why they were not heard as `expected`
@@ -283,7 +290,8 @@ public:
         // click itself may reach the application late, which is not what is compared here.
         std::int64_t firstSound = -1;
         std::int64_t looked = clicked;
-        const auto sounded = waitFor (
+        const auto sounded = waitWhileRecording (
+            *recorder,
             [&]
             {
                 // Looked for every 50 ms of sound, not at every poll.
@@ -295,12 +303,13 @@ public:
                 firstSound = onsets.empty() ? -1 : onsets.front().frame;
                 return firstSound >= 0 ||
                        recorder->framesRecorded() > clicked + static_cast<std::int64_t> (startBoundSeconds * rate);
-            },
-            std::chrono::seconds (60));
+            });
 
         if (! sounded || firstSound < 0)
         {
-            problem = "PLAY was not heard within " + juce::String (startBoundSeconds, 0) + " s of its click";
+            problem = ! sounded
+                          ? describeStall (*recorder)
+                          : "PLAY was not heard within " + juce::String (startBoundSeconds, 0) + " s of its click";
             clickFooter (footerStop);
             return {};
         }
@@ -308,8 +317,8 @@ public:
         const auto end =
             std::max<std::int64_t> (clicked, firstSound - rate / 10) + static_cast<std::int64_t> (seconds * rate);
 
-        if (! waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60)))
-            problem = "the recording stalled";
+        if (! waitWhileRecording (*recorder, [&] { return recorder->framesRecorded() > end; }))
+            problem = describeStall (*recorder);
 
         clickFooter (footerStop);
         recorder->close();
@@ -349,8 +358,9 @@ public:
             // Playing a while, varied so that STOP lands at many places of the beat.
             const auto playFrames = static_cast<std::int64_t> ((0.8 + 0.037 * round) * rate);
 
-            if (! waitFor ([&] { return recorder->framesRecorded() > recordedBeforePlay + playFrames; }))
-                return "the recording stalled";
+            if (! waitWhileRecording (*recorder,
+                                      [&] { return recorder->framesRecorded() > recordedBeforePlay + playFrames; }))
+                return describeStall (*recorder);
 
             const auto pressesBefore = presses.seenSoFar().size();
 
@@ -376,15 +386,15 @@ public:
 
             std::int64_t settled = -1;
 
-            if (! waitFor (
-                    [&]
-                    {
-                        if (const auto frame = recorder->firstFrameAfter (clickSent); frame >= 0)
-                            settled = frame + static_cast<std::int64_t> (0.5 * rate);
+            if (! waitWhileRecording (*recorder,
+                                      [&]
+                                      {
+                                          if (const auto frame = recorder->firstFrameAfter (clickSent); frame >= 0)
+                                              settled = frame + static_cast<std::int64_t> (0.5 * rate);
 
-                        return settled >= 0 && recorder->framesRecorded() > settled;
-                    }))
-                return "the recording stalled";
+                                          return settled >= 0 && recorder->framesRecorded() > settled;
+                                      }))
+                return describeStall (*recorder);
 
             const auto playFrom = recorder->firstFrameAfter (playClicked);
             const auto stopPressed = recorder->firstFrameAfter (pressed);
@@ -476,7 +486,11 @@ public:
             std::chrono::seconds (60));
 
         if (! windowMs.has_value())
-            return "the main window never showed after the restart";
+            return (findMainWindow().isEmpty()
+                        ? "after the restart, " + whyTheMainWindowNeverAppeared (*app.application)
+                        : "the main window was made but never shown after the restart; " +
+                              app.application->describeForFailure()) +
+                   "\njackd: " + app.server.logText();
 
         waitFor (
             [&]
@@ -495,7 +509,8 @@ public:
         portsSeenAtMs = *portsMs;
         juce::String lastSeen;
         app.places = waitForLaidOutWindow (app.windowId, nullptr, &lastSeen);
-        return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen
+        return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen +
+                                                 "\nthe application: " + app.application->describeForFailure()
                                            : juce::String();
     }
 
@@ -537,12 +552,12 @@ public:
 
         const auto from = recorder->now();
         const auto end = from + static_cast<std::int64_t> (seconds * rate);
-        const auto recorded = waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60));
+        const auto recorded = waitWhileRecording (*recorder, [&] { return recorder->framesRecorded() > end; });
         clickFooter (footerStop);
         recorder->close();
 
         if (! recorded)
-            return "the recording stalled";
+            return describeStall (*recorder);
 
         // The song's hits sound with the clicks. The strongest click pitch within the first
         // beat after the song's first hit is a click; from there every beat is looked at (within
@@ -808,10 +823,13 @@ public:
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
 
-        return waitFor ([&] { return ! onsetsOf (*recorder).empty(); },
-                        std::chrono::milliseconds (static_cast<int> (seconds * 1000.0)))
-                   ? juce::String()
-                   : "nothing was heard";
+        const auto enough = static_cast<std::int64_t> (seconds * rate);
+
+        if (! waitWhileRecording (*recorder, [&]
+                                  { return ! onsetsOf (*recorder).empty() || recorder->framesRecorded() > enough; }))
+            return describeStall (*recorder);
+
+        return ! onsetsOf (*recorder).empty() ? juce::String() : "nothing was heard";
     }
 
     /** How often the application logged a JACK client opened on its message thread. */
@@ -835,6 +853,52 @@ public:
                 lines << "  program log: " << line << "\n";
 
         return lines;
+    }
+
+    /** Waits until `reached` is true, for as long as the recording keeps growing: false only once
+        the recorder's cycles stopped for `stallSeconds`. How long the sound takes is counted in
+        the recording's frames, never in time: a loaded machine may run the server's cycles slower
+        than they play, and that must not pass for a stall. A stall is longer than the server's
+        client timeout (10 s), the longest one of its cycles waits for a late client. */
+    static bool waitWhileRecording (const JackFrameRecorder& recorder, const std::function<bool()>& reached,
+                                    double stallSeconds = 30.0)
+    {
+        auto frames = recorder.framesRecorded();
+        auto grew = std::chrono::steady_clock::now();
+        auto stalled = false;
+
+        waitFor (
+            [&]
+            {
+                if (reached())
+                    return true;
+
+                if (const auto now = recorder.framesRecorded(); now != frames)
+                {
+                    frames = now;
+                    grew = std::chrono::steady_clock::now();
+                }
+
+                stalled = std::chrono::steady_clock::now() - grew > std::chrono::duration<double> (stallSeconds);
+                return stalled;
+            },
+            std::chrono::hours (2));
+
+        return ! stalled && reached();
+    }
+
+    /** The failure when a recording of the test stopped growing, saying whose cycles stopped:
+        the recorder's progress, the server's ports, connections and log, then every thread of
+        the server, the application and this test (the server's synchronous cycles wait for each
+        client in turn, so one client that does not finish holds them all). */
+    juce::String describeStall (const JackFrameRecorder& recorder)
+    {
+        const auto connections = runBoundedCommand ({"jack_lsp", "-c"}, {std::chrono::seconds (10), 1, {}});
+        return "the recording stalled: " + recorder.describeProgress() + "\nthe server's ports and connections:\n" +
+               juce::String (connections.output) + juce::String (connections.report) + "\njackd's log:\n" +
+               app.server.logText() + "\njackd's threads:\n" + app.server.describeThreads() +
+               "\nthe application: " + app.application->describeForFailure() + "\nthe test's threads:\n" +
+               juce::String (describeProcessThreads (::getpid()));
     }
 
     bool clickFooter (int control) { return clickAt (app.windowId, app.places.footerControl (control).getCentre()); }
