@@ -281,16 +281,17 @@ struct RunningApplication
         crash, a hang and a slow program apart: its log (or where it wrote none, and what its log
         folder holds), then how it ended (its exit code, or the signal that ended it) or, while
         it runs, every thread's stack (gdb attached for a moment, bounded so that a debugger that
-        cannot attach never hangs the run). Costs nothing unless called. */
-    juce::String describeForFailure()
+        cannot attach never hangs the run); without the log when `withLog` is false (a caller that
+        read it before). Costs nothing unless called. */
+    juce::String describeForFailure (bool withLog = true)
     {
-        auto text = describeLog();
+        auto text = withLog ? describeLog() + "\n" : juce::String();
         collectExitStatus();
 
         if (exitStatus.has_value())
-            return text + "\n" + describeEnd();
+            return text + describeEnd();
 
-        return text + "\nit still runs; its threads:\n" + describeProcessThreads (pid);
+        return text + "it still runs; its threads:\n" + describeProcessThreads (pid);
     }
 
     /** The current log, or that there is none and what the log folder holds (a program that

@@ -40,11 +40,18 @@ TEST (RunningApplication, AProgramWithoutAWindowIsReportedAsCrashedEndedOrStillR
     const here::NoDisplayLookedAt noDisplay;
     // A bound of ten minutes for the programs that end: only looking for their end returns.
     const std::vector<here::Ending> endings{
-        {"crashed", "kill -SEGV $$", std::chrono::minutes (10), {"it was ended by signal 11 (SIGSEGV", "it wrote no log"}},
-        {"crashed after logging", "kill -ABRT $$", std::chrono::minutes (10),
+        {"crashed",
+         "kill -SEGV $$",
+         std::chrono::minutes (10),
+         {"it was ended by signal 11 (SIGSEGV", "it wrote no log"}},
+        {"crashed after logging",
+         "kill -ABRT $$",
+         std::chrono::minutes (10),
          {"it was ended by signal 6 (SIGABRT", "QO Studio start-up: the device runs"}},
         {"ended", "exit 3", std::chrono::minutes (10), {"it exited with code 3", "it wrote no log"}},
-        {"runs on", "exec sleep 600", std::chrono::milliseconds (300),
+        {"runs on",
+         "exec sleep 600",
+         std::chrono::milliseconds (300),
          {"it still runs; its threads:", "nanosleep", "QO Studio start-up: the device runs"}},
     };
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -866,11 +867,13 @@ public:
         auto frames = recorder.framesRecorded();
         auto grew = std::chrono::steady_clock::now();
         auto stalled = false;
+        auto done = false;
 
+        // `reached` is asked once per look: it may keep state between looks.
         waitFor (
             [&]
             {
-                if (reached())
+                if ((done = reached()))
                     return true;
 
                 if (const auto now = recorder.framesRecorded(); now != frames)
@@ -884,21 +887,27 @@ public:
             },
             std::chrono::hours (2));
 
-        return ! stalled && reached();
+        return done;
     }
 
     /** The failure when a recording of the test stopped growing, saying whose cycles stopped:
         the recorder's progress, the server's ports, connections and log, then every thread of
         the server, the application and this test (the server's synchronous cycles wait for each
-        client in turn, so one client that does not finish holds them all). */
+        client in turn, so one client that does not finish holds them all). The logs are read
+        first and the server's and the application's stacks taken at the same moment: a debugger
+        holds the process it looks at, and the other would then show the wait that caused. */
     juce::String describeStall (const JackFrameRecorder& recorder)
     {
+        const auto progress = recorder.describeProgress();
+        const auto programLog = app.application->describeLog();
+        const auto serverLog = app.server.logText();
         const auto connections = runBoundedCommand ({"jack_lsp", "-c"}, {std::chrono::seconds (10), 1, {}});
-        return "the recording stalled: " + recorder.describeProgress() + "\nthe server's ports and connections:\n" +
-               juce::String (connections.output) + juce::String (connections.report) + "\njackd's log:\n" +
-               app.server.logText() + "\njackd's threads:\n" + app.server.describeThreads() +
-               "\nthe application: " + app.application->describeForFailure() + "\nthe test's threads:\n" +
-               juce::String (describeProcessThreads (::getpid()));
+        auto serverThreads = std::async (std::launch::async, [this] { return app.server.describeThreads(); });
+        const auto programState = app.application->describeForFailure (false);
+        return "the recording stalled: " + progress + "\nthe server's ports and connections:\n" +
+               juce::String (connections.output) + juce::String (connections.report) + "\njackd's log:\n" + serverLog +
+               "\njackd's threads:\n" + serverThreads.get() + "\nthe application: " + programLog + "\n" + programState +
+               "\nthe test's threads:\n" + juce::String (describeProcessThreads (::getpid()));
     }
 
     bool clickFooter (int control) { return clickAt (app.windowId, app.places.footerControl (control).getCentre()); }

@@ -1,5 +1,6 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
+#include "tests/desktop/journey/JourneyBounceSteps.h"
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
 #include "tests/desktop/journey/JourneyBrowserToolsSteps.h"
 #include "tests/desktop/journey/JourneyFittedTextSteps.h"
@@ -34,7 +35,9 @@
 //    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
 //    Ctrl+Shift+R and RENDER write the song into the library's "Renders": 44100 Hz, 24 bit, the
-//    beat and the clip at their ticks. A JACK MIDI controller is chosen as the MIDI input, its
+//    beat and the clip at their ticks. Bar 1's pattern clip clicked in GROUP A's row and Ctrl+B
+//    bounce it to a new track; with GROUP A muted, PLAY sounds bar 1 from the bounce alone, on
+//    time, and two Ctrl+Z take the mute and the bounce back. A JACK MIDI controller is chosen as the MIDI input, its
 //    CC 7 learnt for the group level and the project saved. Quit and start again: the device
 //    comes back by itself, its ports within 2 s of the window, the pane keeps its colour, the
 //    MIDI input is open again and the learnt controller moves the level, the song loaded again
@@ -51,11 +54,12 @@
 //    with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
-//    twice brings A1's echoes back as they were; Ctrl+S saves. With the tool server switched on
+//    twice brings A1's echoes back as they were; Ctrl+S saves. On the STEMS page of SETTINGS the
+//    musician types the stem service's key and saves it with SAVE KEY. With the tool server switched on
 //    from the header, an assistant adds an instrument track and loads the synth the home's
 //    ~/.vst3 holds onto it from the browser's instrument list; Ctrl+Z takes the synth off and
 //    Ctrl+S saves. The assistant separates the drums of the song's clip through the stem
-//    service (a loopback fake, the key stored): the stem and the rest come back as two tracks,
+//    service (a loopback fake, carrying the saved key): the stem and the rest come back as two tracks,
 //    and Ctrl+Z takes both away. The server killed by its pid
 //    while the beat plays: the window keeps answering clicks, the log says the server went, the
 //    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
@@ -112,6 +116,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
     ASSERT_EQ (journey.pickLowerPaneColour(), "");
     EXPECT_EQ (qo::test::journey::renderTheSongFromTheDialog (journey), "") << journey.log();
+    EXPECT_EQ (qo::test::journey::bounceBarOneAndHearItAlone (journey), "") << journey.log();
 
     JourneyMidiSteps midi (journey);
     ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
@@ -163,7 +168,6 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     JourneyTrackTools trackTools;
     const auto synthMissing = trackTools.prepare (journey);
     JourneyStems stems;
-    stems.prepare (journey);
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
@@ -172,6 +176,7 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     {
         EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
     }
+    EXPECT_EQ (stems.saveTheKeyOnTheStemsPage (journey), "") << journey.log();
     EXPECT_EQ (stems.separateTheClipAndTakeItBack (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
