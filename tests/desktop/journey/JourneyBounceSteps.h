@@ -31,7 +31,8 @@ inline juce::String bounceBarOneAndHearItAlone (MusicianJourney& journey)
     const auto rowsTop = area.getY() + regions.lanes.getY();
     const auto groupRow = juce::Rectangle<int> (area.getX(), rowsTop, headerWidth, desktop::groupHeaderBaseHeight);
     const auto bounceRowTop = rowsTop + desktop::groupHeaderBaseHeight + 2 * desktop::trackRowBaseHeight;
-    const auto bounceHeader = juce::Rectangle<int> (area.getX(), bounceRowTop, headerWidth, desktop::trackRowBaseHeight);
+    const auto bounceHeader =
+        juce::Rectangle<int> (area.getX(), bounceRowTop, headerWidth, desktop::trackRowBaseHeight);
     const desktop::TimelineViewState view;
     const auto barOne = area.getPosition() +
                         juce::Point<int> (desktop::tickToX (view, JourneySong::barTicks, regions.lanes.getX(), 0) + 12,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/overlays/ProjectOverlayLayout.h"
+#include "desktop/settings/SettingsProjectPage.h"
 #include "tests/audio/support/JackFrameRecorder.h"
 #include "tests/audio/support/PadBeat.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
@@ -231,6 +233,36 @@ public:
         return app.loadRecentProject() ? juce::String() : "File > Load Recent did not load the project";
     }
 
+    /** CTRL+, (SETTINGS), its PROJECT page and LOAD on the recent projects' first row:
+        SETTINGS closes and pad A1's cell shows the loaded pad. What went wrong, or empty. */
+    juce::String loadFromTheProjectPage()
+    {
+        const settingsmoves::SettingsWindowsPlaces at (app.places);
+        const auto list = desktop::computeSettingsProjectPageLayout (at.frame.page).list;
+        const auto row = desktop::settingsProjectRowBounds (0, list.getWidth()) + list.getPosition();
+        const auto load = app.places.inWindow (
+            desktop::computeProjectListRowLayout (row.getWidth(), row.getHeight()).load + row.getPosition());
+        const auto cell = app.places.padCell (0) + app.places.window.getPosition();
+        const auto before = takeScreenshot (cell);
+
+        if (! before.has_value() || ! pressKeys ({"ctrl+comma"}) ||
+            ! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return at.showsSettings (shot); })
+                  .has_value())
+            return "CTRL+, did not open SETTINGS";
+
+        // The PROJECT tab first: SETTINGS may open on the page it showed last.
+        if (! clickAt (app.windowId, at.tab (0).getCentre()) || ! clickAt (app.windowId, load.getCentre()))
+            return "the first row's LOAD could not be clicked";
+
+        if (! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return ! at.showsSettings (shot); })
+                  .has_value())
+            return "LOAD did not close SETTINGS";
+
+        return waitForScreen (cell, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value()
+                   ? juce::String()
+                   : "LOAD on the PROJECT page did not load the project";
+    }
+
     /** Pad A1 pressed; its kick heard within the bound. */
     juce::String pressPadAndHear()
     {
@@ -340,7 +372,9 @@ public:
         if (! presses.isListening())
             return "the X server's button presses could not be watched";
 
-        auto recorder = listen (times * 3.0 + 10.0);
+        // Room for every round however late the clicks come on a loaded machine: frames past the
+        // end would not be recorded, and a round's PLAY would seem silent.
+        auto recorder = listen (times * 6.0 + 20.0);
 
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
