@@ -168,14 +168,18 @@ public:
         if (package == juce::File())
             return "the project of the library could not be written";
 
-        if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
-            return "the main window never appeared";
+        if (application->pid <= 0)
+            return "the application could not be started";
+
+        if ((windowId = waitForMainWindow (*application)).isEmpty())
+            return whyTheMainWindowNeverAppeared (*application) + "\njackd: " + server.logText();
 
         juce::String lastSeen;
         places = waitForLaidOutWindow (windowId, nullptr, &lastSeen);
 
         if (places.window.isEmpty())
-            return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen;
+            return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen +
+                   "\nthe application: " + application->describeForFailure();
 
         return {};
     }
