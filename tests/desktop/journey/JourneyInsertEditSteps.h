@@ -73,20 +73,23 @@ inline juce::String describe (const std::vector<int>& kicks)
     return "[" + texts.joinIntoString (", ") + "]";
 }
 
-/** Pad 02 (empty: it sounds nothing) takes the selection so that the press on A1 shows, then A1
-    is pressed and heard for 2.2 s from its first kick: the kicks of that time. Counted from the
+/** A4, which holds nothing, takes the selection so that the press on A1 shows (A2's snare would
+    echo through GROUP A's delay into the recording, and an echo that ends within 50 ms of one of
+    A1's kicks hides that kick's onset), then A1 is pressed and heard for 2.2 s from its first
+    kick: the kicks of that time. Counted from the
     sound, not from the press: on a loaded machine a press may sound a good while after the
     window drew it, and a window counted from the press would hold fewer echoes one time than
     the next. */
 inline std::vector<int> kicksOfAPressOnA1 (MusicianJourney& journey, juce::String& problem)
 {
     constexpr auto rate = MusicianJourney::rate;
+    constexpr int emptyA4 = 3;
     const auto heardFor = static_cast<std::int64_t> (2.2 * rate);
     auto& app = journey.app;
 
-    if (! app.pressPadCell (1))
+    if (! app.pressPadCell (emptyA4))
     {
-        problem = "the press on pad 02 was not taken";
+        problem = "the press on A4 was not taken";
         return {};
     }
 
