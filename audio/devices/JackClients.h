@@ -91,8 +91,10 @@ public:
     };
 
     /** Starts the closes of the clients handed over, then opens one without starting a server;
-        null when none runs, and while a close of a dead client has not ended. */
-    static std::shared_ptr<Entry> open (const char* name);
+        null when none runs, and while a close of a dead client has not ended. When it fails,
+        `refusedByAServer` (if given) says whether a server answered and refused the client (on
+        a loaded machine one does now and then) rather than none being there. */
+    static std::shared_ptr<Entry> open (const char* name, bool* refusedByAServer = nullptr);
 
     /** `jack_activate` for the entry's client, noting the threads it starts; -1 for a client no
         longer usable. Owner's thread. */
@@ -106,6 +108,13 @@ public:
         libjack's own assertion. `call` must not open, close or activate a client. Owner's
         thread; it waits while an open or close of another thread runs. */
     static bool withClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
+
+    /** Runs `call` with one of our clients that is open and was told of no loss, as `withClient`
+        does, without opening one; whether there was one. The server watch lists the server's
+        ports through it: each open beside a running client risks that client, since an open
+        that fails on a loaded machine can leave libjack taking the server for gone, and the
+        next open then frees every client of the process. Any thread but the message thread. */
+    static bool withAnyOpenClient (const std::function<void (jack_client_t*)>& call);
 
     /** The same without waiting: false also while another thread opens or closes a client. For
         a query the message thread can answer from what it learnt before (a latency, a list). */

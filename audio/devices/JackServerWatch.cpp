@@ -58,29 +58,36 @@ JackServerWatch::JackServerWatch()
 JackServerWatch::Answer JackServerWatch::probe()
 {
     Answer answer;
-    const auto scanning = JackClients::open (probeClientName);
+    const auto list = [&answer] (jack_client_t* probing)
+    {
+        answer.serverRunning = true;
+        answer.inputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
+        answer.outputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
+        answer.midiSources = otherPorts (probing, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
+        answer.audioOutputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
+        answer.audioInputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
+        answer.sampleRate = jack_get_sample_rate (probing);
+        answer.bufferSize = static_cast<int> (jack_get_buffer_size (probing));
+    };
+
+    // A client of ours that runs knows the server's ports as well as a client of the probe's own
+    // would, and asking it opens nothing beside it (every port another program registers asks
+    // for a probe, so opens here would be many).
+    if (JackClients::withAnyOpenClient (list))
+        return answer;
+
+    bool refused = false;
+    const auto scanning = JackClients::open (probeClientName, &refused);
 
     if (scanning == nullptr)
     {
-        answer.inconclusive = JackClients::clientsRunOrClose();
+        answer.inconclusive = refused || JackClients::clientsRunOrClose();
         return answer;
     }
 
     // Another thread's open may free the probe's client meanwhile (its clean-up after a server
     // that went): the answer then is that of a probe that could not open.
-    const auto listed = JackClients::withClient (
-        *scanning,
-        [&answer] (jack_client_t* probing)
-        {
-            answer.serverRunning = true;
-            answer.inputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
-            answer.outputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
-            answer.midiSources = otherPorts (probing, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
-            answer.audioOutputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
-            answer.audioInputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
-            answer.sampleRate = jack_get_sample_rate (probing);
-            answer.bufferSize = static_cast<int> (jack_get_buffer_size (probing));
-        });
+    const auto listed = JackClients::withClient (*scanning, list);
     JackClients::close (scanning);
 
     if (! listed)
@@ -111,26 +118,45 @@ void JackServerWatch::run()
 
         probing = true;
         const auto probeOnce = prober;
+        const auto lossesBefore = lossesTold;
         lock.unlock();
         auto answer = probeOnce();
         lock.lock();
         probing = false;
 
-        if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
+        // A loss told while the probe ran: its listing may have gone through our client of the
+        // server that went, which still shows that server's ports. The loss stands; the probe
+        // is tried again shortly.
+        if (lossesTold != lossesBefore && answer.serverRunning)
         {
-            if (! retrying)
-                juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client while ours run there; "
-                                          "the last answer stands until a probe gets through");
-
-            // Whoever waits for an answer gets the last one at once.
             retrying = true;
             ++current.generation;
             answered.notify_all();
             continue;
         }
 
+        if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
+        {
+            if (! retrying)
+                juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client (the server refused it, "
+                                          "or ours run there); the last answer stands until a probe gets through");
+
+            // Whoever waits for an answer gets the last one at once; before any, the wait goes on
+            // for the probe tried again (a server refusing the program's first probe is running).
+            retrying = true;
+
+            if (answeredOnce)
+            {
+                ++current.generation;
+                answered.notify_all();
+            }
+
+            continue;
+        }
+
         retrying = false;
         inconclusiveInARow = 0;
+        answeredOnce = true;
         const auto changed = ! answer.sameDevicesAs (current);
         answer.generation = current.generation + 1;
         current = std::move (answer);
@@ -211,6 +237,7 @@ void JackServerWatch::serverLost()
 {
     {
         const std::scoped_lock lock (mutex);
+        ++lossesTold;
 
         if (! current.serverRunning)
             return;
