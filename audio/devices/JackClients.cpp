@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -60,6 +61,52 @@ namespace
     std::atomic<std::uint64_t> lostThreadWaitCount{0};
 
     constexpr const char* cleanupMessage = "Jack server was closed but clients are still allocated";
+
+    /** What libjack said on the thread of the open running now, for the log line of an open
+        that failed. Only that thread writes or reads it (an open holds the library's lock); the
+        error function reaches it from libjack's other threads too, which leave it alone. */
+    struct OpenErrors
+    {
+        std::atomic<pid_t> thread{0};
+        std::array<char, 512> text{};
+        std::size_t length = 0;
+
+        void take (const char* message) noexcept
+        {
+            if (thread.load() != ::gettid() || length + 2 >= text.size())
+                return;
+
+            if (length > 0)
+                text[length++] = ';';
+
+            const auto size = std::min (std::strlen (message), text.size() - length - 1);
+            std::memcpy (text.data() + length, message, size);
+            length += size;
+            text[length] = '\0';
+        }
+    };
+
+    OpenErrors& openErrors()
+    {
+        static auto* instance = new OpenErrors();
+        return *instance;
+    }
+
+    /** Logs why an open failed, as libjack said it, unless the last failed open said the same:
+        without a server every idle probe fails alike. The opening thread, the library's lock held. */
+    void logFailedOpen (const char* name)
+    {
+        static std::string lastLogged;
+        auto& errors = openErrors();
+        const std::string said (errors.text.data(), errors.length);
+
+        if (said == lastLogged)
+            return;
+
+        lastLogged = said;
+        juce::Logger::writeToLog (juce::String ("QO Studio JACK: libjack could not open name=") + name + ": " +
+                                  (said.empty() ? juce::String ("(no reason given)") : juce::String (said)));
+    }
 
     /** The kernel ids of the process's threads now, sorted. */
     std::vector<int> processThreads()
@@ -316,10 +363,17 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
         }
 
         libraryCleanedUp.store (false);
+        openErrors().length = 0;
+        openErrors().thread.store (::gettid());
         jack_status_t status{};
         const auto threadsBefore = processThreads();
         auto* client = library().open (name, &status);
         auto threadsOfTheOpen = threadsStarted (threadsBefore, processThreads());
+        openErrors().thread.store (0);
+
+        if (client == nullptr)
+            logFailedOpen (name);
+
         const std::scoped_lock lock (shared.mutex);
 
         // The open closed and freed every client of the dead server, and joined their threads: any
@@ -398,6 +452,27 @@ bool JackClients::withClient (Entry& entry, const std::function<void (jack_clien
         return false;
 
     call (entry.client);
+    return true;
+}
+
+bool JackClients::withAnyOpenClient (const std::function<void (jack_client_t*)>& call)
+{
+    const std::scoped_lock libraryLock (libraryMutex());
+    std::shared_ptr<Entry> running;
+    {
+        // Entries only leave or close under the library's lock, held here: the one found stays
+        // allocated by libjack until the call returns (a loss told meanwhile only hands it over).
+        const std::scoped_lock lock (registry().mutex);
+        const auto found = std::find_if (registry().entries.begin(), registry().entries.end(),
+                                         [] (const auto& entry) { return usable (*entry); });
+
+        if (found == registry().entries.end())
+            return false;
+
+        running = *found;
+    }
+
+    call (running->client);
     return true;
 }
 
@@ -489,6 +564,9 @@ void JackClients::quietLibrary()
 
 void JackClients::takeLibraryError (const char* message)
 {
+    if (message != nullptr)
+        openErrors().take (message);
+
     if (message != nullptr && std::strncmp (message, cleanupMessage, std::strlen (cleanupMessage)) == 0)
         libraryCleanedUp.store (true);
 }

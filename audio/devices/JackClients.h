@@ -107,6 +107,13 @@ public:
         thread; it waits while an open or close of another thread runs. */
     static bool withClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
 
+    /** Runs `call` with one of our clients that is open and was told of no loss, as `withClient`
+        does, without opening one; whether there was one. The server watch lists the server's
+        ports through it: each open beside a running client risks that client, since an open
+        that fails on a loaded machine can leave libjack taking the server for gone, and the
+        next open then frees every client of the process. Any thread but the message thread. */
+    static bool withAnyOpenClient (const std::function<void (jack_client_t*)>& call);
+
     /** The same without waiting: false also while another thread opens or closes a client. For
         a query the message thread can answer from what it learnt before (a latency, a list). */
     static bool tryWithClient (Entry& entry, const std::function<void (jack_client_t*)>& call);

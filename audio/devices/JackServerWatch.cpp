@@ -58,6 +58,24 @@ JackServerWatch::JackServerWatch()
 JackServerWatch::Answer JackServerWatch::probe()
 {
     Answer answer;
+    const auto list = [&answer] (jack_client_t* probing)
+    {
+        answer.serverRunning = true;
+        answer.inputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
+        answer.outputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
+        answer.midiSources = otherPorts (probing, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
+        answer.audioOutputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
+        answer.audioInputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
+        answer.sampleRate = jack_get_sample_rate (probing);
+        answer.bufferSize = static_cast<int> (jack_get_buffer_size (probing));
+    };
+
+    // A client of ours that runs knows the server's ports as well as a client of the probe's own
+    // would, and asking it opens nothing beside it (every port another program registers asks
+    // for a probe, so opens here would be many).
+    if (JackClients::withAnyOpenClient (list))
+        return answer;
+
     const auto scanning = JackClients::open (probeClientName);
 
     if (scanning == nullptr)
@@ -68,19 +86,7 @@ JackServerWatch::Answer JackServerWatch::probe()
 
     // Another thread's open may free the probe's client meanwhile (its clean-up after a server
     // that went): the answer then is that of a probe that could not open.
-    const auto listed = JackClients::withClient (
-        *scanning,
-        [&answer] (jack_client_t* probing)
-        {
-            answer.serverRunning = true;
-            answer.inputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, false);
-            answer.outputDevices = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, false);
-            answer.midiSources = otherPorts (probing, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, true);
-            answer.audioOutputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, true);
-            answer.audioInputPorts = otherPorts (probing, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, true);
-            answer.sampleRate = jack_get_sample_rate (probing);
-            answer.bufferSize = static_cast<int> (jack_get_buffer_size (probing));
-        });
+    const auto listed = JackClients::withClient (*scanning, list);
     JackClients::close (scanning);
 
     if (! listed)
@@ -111,10 +117,22 @@ void JackServerWatch::run()
 
         probing = true;
         const auto probeOnce = prober;
+        const auto lossesBefore = lossesTold;
         lock.unlock();
         auto answer = probeOnce();
         lock.lock();
         probing = false;
+
+        // A loss told while the probe ran: its listing may have gone through our client of the
+        // server that went, which still shows that server's ports. The loss stands; the probe
+        // is tried again shortly.
+        if (lossesTold != lossesBefore && answer.serverRunning)
+        {
+            retrying = true;
+            ++current.generation;
+            answered.notify_all();
+            continue;
+        }
 
         if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
         {
@@ -211,6 +229,7 @@ void JackServerWatch::serverLost()
 {
     {
         const std::scoped_lock lock (mutex);
+        ++lossesTold;
 
         if (! current.serverRunning)
             return;

@@ -24,9 +24,13 @@
     of its own, and the program's recovery opens the device once a server is
     there again.
 
-    A probe opens a client of its own name ("QO Studio probe": never the
-    device's "QO Studio", which JACK would rename had the probe taken it),
-    lists the other clients' audio and MIDI ports and closes it. A probe whose open fails while
+    A probe lists the other clients' audio and MIDI ports through a client of
+    ours that runs (the device's, the MIDI inputs'); only without one does it
+    open a client of its own name ("QO Studio probe": never the device's "QO
+    Studio", which JACK would rename had the probe taken it) and close it
+    after. An open that fails on a loaded machine can leave libjack taking the
+    server for gone, and the next open of the process then frees every client
+    of ours: the device would fall silent. A probe whose open fails while
     a client of ours still runs there learns nothing (a loaded server may refuse one request,
     and an open waits for the close of a lost server's client): the last answer stands and
     the probe is tried again shortly. While no server answered the last probe, the watch
@@ -144,6 +148,9 @@ private:
     /** The last probe was inconclusive: the next one runs after `retryInterval` unasked. */
     bool retrying = false;
     int inconclusiveInARow = 0;
+    /** Counts the losses told (`serverLost`): a probe that ran across one answers for the server
+        that went. */
+    std::uint64_t lossesTold = 0;
     bool probing = false;
     bool stopped = false;
     std::uint64_t askedGeneration = 0;

@@ -1,6 +1,8 @@
 #include "audio/devices/JackClients.h"
 #include "audio/devices/JackCallbackGate.h"
+#include "audio/devices/JackServerWatch.h"
 #include "tests/audio/support/PrivateJackServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,90 @@ TEST_F (JackClientsTest, ADeactivatedClientIsNotTakenForOneWhoseServerWentAndClo
     const auto waitsBefore = JackClients::lostThreadWaits();
     JackClients::close (entry);
     EXPECT_EQ (JackClients::lostThreadWaits(), waitsBefore);
+}
+
+namespace
+{
+/** libjack's open, counted, in place of the plain one while it lives. */
+struct CountedOpen
+{
+    static inline std::atomic<int> opens{0};
+
+    CountedOpen() { JackClientsTestAccess::library().open = open; }
+    ~CountedOpen() { JackClientsTestAccess::library() = real; }
+
+    static jack_client_t* open (const char* name, jack_status_t* status)
+    {
+        ++opens;
+        return jack_client_open (name, JackNoStartServer, status);
+    }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+};
+
+/** An open that fails, libjack saying `said` on the opening thread as it does. */
+struct RefusingOpen
+{
+    static inline std::string said;
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        JackClients::takeLibraryError (said.c_str());
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F (JackClientsTest, AProbeWhileAClientOfOursRunsListsThroughItAndOpensNoClientBesideIt)
+{
+    // On a loaded machine an open can fail in a way that leaves libjack taking the server for
+    // gone, and the open after it frees every client of the process: a probe (one follows every
+    // port any program registers) must not risk the device's running client.
+    const CountedOpen counted;
+    auto& watch = qo::audio::JackServerWatch::instance();
+    const auto ours = JackClients::open ("QO Studio test");
+    ASSERT_NE (ours, nullptr);
+    ASSERT_EQ (JackClients::activate (*ours), 0);
+
+    const auto opensBefore = CountedOpen::opens.load();
+    bool inTime = false;
+    const auto running = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime);
+    EXPECT_TRUE (running.serverRunning);
+    EXPECT_NE (std::find (running.outputDevices.begin(), running.outputDevices.end(), "system"),
+               running.outputDevices.end())
+        << "the playback ports listed through our client";
+    EXPECT_EQ (running.sampleRate, qo::test::PrivateJackServer::sampleRate);
+    EXPECT_EQ (CountedOpen::opens.load(), opensBefore) << "the probe opened a client beside ours";
+
+    // Without a client of ours the probe opens one of its own, and closes it.
+    JackClients::close (ours);
+    const auto alone = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime);
+    EXPECT_TRUE (alone.serverRunning);
+    EXPECT_GT (CountedOpen::opens.load(), opensBefore);
+    EXPECT_FALSE (JackClients::clientsRunOrClose());
+}
+
+TEST_F (JackClientsTest, AFailedOpenLogsWhatLibjackSaidOnceUntilItSaysSomethingElse)
+{
+    const qo::test::LogCapture log ("QO Studio JACK: libjack could not open");
+    const CountedOpen restores;
+    JackClientsTestAccess::library().open = RefusingOpen::open;
+
+    for (const auto* said : {"Cannot start Jack client listener", "Cannot start Jack client listener",
+                             "Cannot connect to server socket", "Cannot start Jack client listener"})
+    {
+        RefusingOpen::said = said;
+        EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
+    }
+
+    const auto lines = log.lines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0],
+               "QO Studio JACK: libjack could not open name=QO Studio test: Cannot start Jack client listener");
+    EXPECT_TRUE (lines[1].endsWith (": Cannot connect to server socket"));
+    EXPECT_TRUE (lines[2].endsWith (": Cannot start Jack client listener"));
 }
 
 namespace

@@ -187,3 +187,49 @@ TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerUntilItLearntNo
     EXPECT_EQ (probesWhileOffered.load(), JackServerWatch::inconclusiveLimit + 1);
     watch.removeListener (listener);
 }
+
+TEST (JackServerWatch, AProbeThatRanAcrossALossDoesNotBringTheServerThatWentBack)
+{
+    // A probe lists through a client of ours, which still shows the ports of a server that just
+    // went: the loss told meanwhile must stand, and the probe is tried again.
+    enum class Server
+    {
+        running,
+        goesDuringTheProbe,
+        gone
+    };
+
+    std::atomic<Server> server{Server::running};
+    std::atomic<int> probesAfterTheLoss{0};
+    JackServerWatchTestAccess standIn (
+        [&server, &probesAfterTheLoss]
+        {
+            switch (server.load())
+            {
+            case Server::running:
+                return qo::test::jackwatch::serverWith ("going");
+            case Server::goesDuringTheProbe:
+                // Told on libjack's thread while the listing runs.
+                server = Server::gone;
+                JackServerWatch::instance().serverLost();
+                return qo::test::jackwatch::serverWith ("going");
+            case Server::gone:
+                break;
+            }
+
+            ++probesAfterTheLoss;
+            return JackServerWatch::Answer{};
+        });
+
+    auto& watch = JackServerWatch::instance();
+    ASSERT_TRUE (watch.probeAndWait (std::chrono::seconds (20)).serverRunning);
+    server = Server::goesDuringTheProbe;
+    auto inTime = false;
+    const auto afterTheLoss = watch.probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime);
+    EXPECT_FALSE (afterTheLoss.serverRunning) << "the stale listing was taken for the server";
+
+    // Tried again without anyone asking; still no server.
+    EXPECT_TRUE (qo::test::waitFor ([&] { return probesAfterTheLoss.load() > 0; }, std::chrono::seconds (20)));
+    EXPECT_FALSE (watch.latest().serverRunning);
+}

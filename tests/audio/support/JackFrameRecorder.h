@@ -139,6 +139,25 @@ public:
     /** Frames of the recording written so far (the end of the last cycle). */
     std::int64_t framesRecorded() const { return written.load(); }
 
+    /** For a failure's message when the recording stops growing: the frames written, the cycles
+        this client was called for and how long ago the last one came (a server that stopped
+        calling it, or one whose cycles wait for another client). */
+    juce::String describeProgress() const
+    {
+        const auto count = cyclesSeen.load (std::memory_order_acquire);
+
+        if (! open)
+            return "the recorder is closed";
+
+        if (count == 0)
+            return "the recorder was never called";
+
+        const auto& last = cycleStarts[static_cast<std::size_t> (count - 1) % cycleStarts.size()];
+        return juce::String (framesRecorded()) + " frames recorded in " + juce::String (count) +
+               " cycles, the last called " +
+               juce::String (static_cast<double> (monotonicMicroseconds() - last.calledAt) / 1000.0, 1) + " ms ago";
+    }
+
     /** The recording so far; call while nothing needs it to grow, or copy what you read. */
     const juce::AudioBuffer<float>& recording() const { return recorded; }
 

@@ -400,6 +400,16 @@ public:
     /** What the server printed, for a failure's message, and where it hung when it did. */
     juce::String logText() const { return log.loadFileAsString() + juce::String (stopReport); }
 
+    /** For a failure's message when the server's cycles stopped: every thread's stack while it
+        runs, or that it does not. */
+    juce::String describeThreads()
+    {
+        if (server == nullptr || ! server->isRunning())
+            return "jackd does not run";
+
+        return juce::String (describeProcessThreads (server->processId()));
+    }
+
     ~PrivateJackServer() { stop(); }
 
     const juce::String serverName;

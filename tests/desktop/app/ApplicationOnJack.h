@@ -168,14 +168,18 @@ public:
         if (package == juce::File())
             return "the project of the library could not be written";
 
-        if (application->pid <= 0 || (windowId = waitForMainWindow (*application)).isEmpty())
-            return "the main window never appeared";
+        if (application->pid <= 0)
+            return "the application could not be started";
+
+        if ((windowId = waitForMainWindow (*application)).isEmpty())
+            return whyTheMainWindowNeverAppeared (*application) + "\njackd: " + server.logText();
 
         juce::String lastSeen;
         places = waitForLaidOutWindow (windowId, nullptr, &lastSeen);
 
         if (places.window.isEmpty())
-            return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen;
+            return "the window never showed the footer and the pads page where their layouts put them: " + lastSeen +
+                   "\nthe application: " + application->describeForFailure();
 
         return {};
     }
@@ -266,15 +270,17 @@ public:
         return recordPressOnLoadedA1 (secondsAfter, problem);
     }
 
-    /** With the project loaded: pad 02 (empty: it sounds nothing) takes the selection so that
-        the press on A1 shows, jack_capture records the application's outputs, A1 is pressed, and
-        the recording goes on for `secondsAfter` from the moment the press was taken. The
-        recording at the server's rate, or an empty buffer (with the reason added to `problem`). */
-    juce::AudioBuffer<float> recordPressOnLoadedA1 (double secondsAfter, juce::String& problem)
+    /** With the project loaded: the pad of `emptyCell` takes the selection so that the press on
+        A1 shows, jack_capture records the application's outputs, A1 is pressed, and the
+        recording goes on for `secondsAfter` from the moment the press was taken. The recording
+        at the server's rate, or an empty buffer (with the reason added to `problem`). The pad
+        of `emptyCell` must hold nothing: a sound of its own, and more so its echoes through an
+        insert of its group, would run into the recording and hide A1's onsets. */
+    juce::AudioBuffer<float> recordPressOnLoadedA1 (double secondsAfter, juce::String& problem, int emptyCell = 1)
     {
-        if (! pressPadCell (1))
+        if (! pressPadCell (emptyCell))
         {
-            problem = "the press on pad 02 was not taken";
+            problem = "the press on pad " + juce::String (emptyCell + 1).paddedLeft ('0', 2) + " was not taken";
             return {};
         }
 

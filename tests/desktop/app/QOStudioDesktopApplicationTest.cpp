@@ -50,8 +50,10 @@ TEST (QOStudioDesktopApplicationProcess, TerminateAndInterruptSignalsEndTheRealA
         ASSERT_GT (application.pid, 0);
 
         const auto currentLog = application.productFolder().getChildFile ("Logs/qostudio-current.log");
-        ASSERT_TRUE (application.waitForFileContaining (currentLog, "QO Studio diagnostics: startup")) << signalNumber;
-        ASSERT_FALSE (application.exitStatus.has_value()) << "the application ended on its own";
+        ASSERT_TRUE (application.waitForFileContaining (currentLog, "QO Studio diagnostics: startup"))
+            << signalNumber << ": " << application.describeForFailure();
+        ASSERT_FALSE (application.exitStatus.has_value())
+            << "the application ended on its own; " << application.describeForFailure();
 
         ASSERT_EQ (::kill (application.pid, signalNumber), 0);
         const auto exitCode = application.waitForExit();

@@ -35,7 +35,7 @@ TEST_F (RealApplicationCrashRecovery, AfterSigkillTheNextStartShowsThePromptForT
         { ASSERT_TRUE (product.copyDirectoryTo (RunningApplication::productFolderIn (home))); });
     ASSERT_GT (application->pid, 0);
     windowId = waitForMainWindow (*application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared after the restart";
+    ASSERT_TRUE (windowId.isNotEmpty()) << "after the restart, " << whyTheMainWindowNeverAppeared (*application);
 
     // The prompt's panel and its report box where their layout puts them in the player.
     const auto panelFill = themeColour (qo::ui::ThemeColourRole::modalBackground);

@@ -137,7 +137,7 @@ TEST (RealApplicationProjectFlows, QuitQuestionSaveAsAndTheTransportFooterWorkIn
     ASSERT_GT (application.pid, 0);
 
     auto windowId = waitForMainWindow (application);
-    ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
+    ASSERT_TRUE (windowId.isNotEmpty()) << whyTheMainWindowNeverAppeared (application);
 
     std::optional<Screenshot> shown;
     juce::String lastSeen;

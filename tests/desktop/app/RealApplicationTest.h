@@ -51,7 +51,7 @@ protected:
         ASSERT_GT (application->pid, 0);
 
         windowId = waitForMainWindow (*application);
-        ASSERT_TRUE (windowId.isNotEmpty()) << "the main window never appeared";
+        ASSERT_TRUE (windowId.isNotEmpty()) << whyTheMainWindowNeverAppeared (*application);
     }
 
     /** Fills the application's fresh home (its settings, say) before it starts. */

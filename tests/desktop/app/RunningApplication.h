@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -276,18 +277,57 @@ struct RunningApplication
         return found;
     }
 
-    /** For a failure's message when the application seems stuck: its log and, while it runs,
-        every thread's stack (gdb attached for a moment, bounded by `timeout` so that a
-        debugger that cannot attach never hangs the run). Costs nothing unless called. */
-    juce::String describeForFailure()
+    /** For a failure's message when the application did not do what was waited for, telling a
+        crash, a hang and a slow program apart: its log (or where it wrote none, and what its log
+        folder holds), then how it ended (its exit code, or the signal that ended it) or, while
+        it runs, every thread's stack (gdb attached for a moment, bounded so that a debugger that
+        cannot attach never hangs the run); without the log when `withLog` is false (a caller that
+        read it before). Costs nothing unless called. */
+    juce::String describeForFailure (bool withLog = true)
     {
-        auto text = "its log:\n" + logFile().loadFileAsString();
+        auto text = withLog ? describeLog() + "\n" : juce::String();
         collectExitStatus();
 
         if (exitStatus.has_value())
-            return text + "\nit ended with status " + juce::String (*exitStatus);
+            return text + describeEnd();
 
-        return text + "\nits threads:\n" + describeProcessThreads (pid);
+        return text + "it still runs; its threads:\n" + describeProcessThreads (pid);
+    }
+
+    /** The current log, or that there is none and what the log folder holds (a program that
+        found another instance's session running keeps its log in "Logs/sessions"). */
+    juce::String describeLog() const
+    {
+        if (logFile().existsAsFile())
+            return "its log (" + logFile().getFullPathName() + "):\n" + logFile().loadFileAsString();
+
+        juce::StringArray held;
+
+        for (const auto& file : logFile().getParentDirectory().findChildFiles (juce::File::findFiles, true, "*",
+                                                                               juce::File::FollowSymlinks::no))
+            held.add (file.getRelativePathFrom (logFile().getParentDirectory()));
+
+        return "it wrote no log at " + logFile().getFullPathName() +
+               (held.isEmpty() ? juce::String (" (nothing in its log folder)")
+                               : " (its log folder holds " + held.joinIntoString (", ") + ")");
+    }
+
+    /** How the process ended, in words; empty while it runs (or before its end was collected). */
+    juce::String describeEnd() const
+    {
+        if (! waitStatus.has_value())
+            return {};
+
+        if (WIFSIGNALED (*waitStatus))
+        {
+            const auto number = WTERMSIG (*waitStatus);
+            const auto* name = ::sigabbrev_np (number);
+            return "it was ended by signal " + juce::String (number) + " (SIG" +
+                   juce::String (name != nullptr ? name : "?") + ", " + juce::String (::strsignal (number)) + ")" +
+                   (WCOREDUMP (*waitStatus) ? juce::String (", core dumped") : juce::String());
+        }
+
+        return "it exited with code " + juce::String (WEXITSTATUS (*waitStatus));
     }
 
     /** A descriptor that turns readable when the process ends (called directly: this C
@@ -298,11 +338,18 @@ struct RunningApplication
     {
         int status = 0;
 
-        if (::waitpid (pid, &status, WNOHANG) == pid)
+        if (! exitStatus.has_value() && pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            waitStatus = status;
             exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
     }
 
+    /** The exit code, or 128 and the signal's number for a program a signal ended, as a shell
+        gives it. */
     std::optional<int> exitStatus;
+    /** What `waitpid` said of the end (`describeEnd` puts it in words). */
+    std::optional<int> waitStatus;
 };
 
 } // namespace qo::test

@@ -422,21 +422,34 @@ inline juce::String findMainWindow()
     return findWindowNamed (displayLookedAt(), "QO Studio");
 }
 
-/** The running application's main window, waited for within a generous bound; empty when it
-    never appeared or the program ended first. */
-template <typename Application> juce::String waitForMainWindow (Application& application)
+/** The running application's main window, waited for within `limit` (which only keeps a hung
+    program from hanging the run); empty when it never appeared or the program ended first: its
+    end is looked for at every look, so a program that crashed is not waited for. */
+template <typename Application>
+juce::String waitForMainWindow (Application& application, std::chrono::milliseconds limit = std::chrono::seconds (60))
 {
-    juce::String windowId;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
 
-    for (int attempt = 0; attempt < 1200 && windowId.isEmpty() && ! application.exitStatus.has_value(); ++attempt)
+    for (;;)
     {
-        windowId = findMainWindow();
+        if (auto windowId = findMainWindow(); windowId.isNotEmpty())
+            return windowId;
 
-        if (windowId.isEmpty())
-            juce::Thread::sleep (50);
+        application.collectExitStatus();
+
+        if (application.exitStatus.has_value() || std::chrono::steady_clock::now() > giveUp)
+            return {};
+
+        juce::Thread::sleep (50);
     }
+}
 
-    return windowId;
+/** For the failure when `waitForMainWindow` found no window: whether the program crashed (the
+    signal), ended (its code) or still runs (every thread's stack: hung, or slow to start), with
+    its log. Every test that starts the application says this. */
+template <typename Application> juce::String whyTheMainWindowNeverAppeared (Application& application)
+{
+    return "the main window never appeared; " + application.describeForFailure();
 }
 
 /** What looking at the window until it showed something saw. */

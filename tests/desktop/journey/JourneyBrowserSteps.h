@@ -89,7 +89,17 @@ inline juce::String previewASampleInTheBrowser (MusicianJourney& journey)
         return -1;
     };
 
-    if (! waitFor ([&] { return onset() >= 0 && recordedSoFar() > onset() + rate; }, std::chrono::seconds (20)))
+    // Within twenty seconds of the recording from the click.
+    const auto heardOrNot = [&]
+    {
+        return (onset() >= 0 && recordedSoFar() > onset() + rate) ||
+               recorder->framesRecorded() > std::max<std::int64_t> (0, clicked) + 20 * rate;
+    };
+
+    if (! journey.waitWhileRecording (*recorder, heardOrNot))
+        return journey.describeStall (*recorder);
+
+    if (onset() < 0 || recordedSoFar() <= onset() + rate)
         return "the sample's preview was not heard";
 
     const auto start = onset() + rate / 10;
@@ -120,8 +130,8 @@ inline juce::String previewASampleInTheBrowser (MusicianJourney& journey)
         return looked >= sampleEnds;
     };
 
-    if (! waitFor (quietFound, std::chrono::seconds (60)))
-        return "the recording stalled";
+    if (! journey.waitWhileRecording (*recorder, quietFound))
+        return journey.describeStall (*recorder);
 
     return quietFrom >= 0 ? juce::String() : "the preview still sounds after its STOP";
 }

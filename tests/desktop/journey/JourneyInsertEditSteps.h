@@ -77,10 +77,13 @@ inline juce::String describe (const std::vector<int>& kicks)
     return "[" + texts.joinIntoString (", ") + "]";
 }
 
-/** A1 pressed and heard for 2.2 s: its kicks. */
+/** A1 pressed and heard for 2.2 s: its kicks. A4, which holds nothing, takes the selection
+    before: A2's snare would echo through GROUP A's delay into the recording, and an echo that
+    ends within 50 ms of one of A1's kicks hides that kick's onset. */
 inline std::vector<int> kicksOfAPressOnA1 (MusicianJourney& journey, juce::String& problem)
 {
-    return kicksAfterTheFirst (journey.app.recordPressOnLoadedA1 (2.2, problem));
+    constexpr int emptyA4 = 3;
+    return kicksAfterTheFirst (journey.app.recordPressOnLoadedA1 (2.2, problem, emptyA4));
 }
 
 /** Whether two kick lists are the same within `tolerance` frames per kick. */

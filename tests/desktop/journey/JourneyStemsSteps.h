@@ -1,16 +1,17 @@
 #pragma once
 
+#include "desktop/settings/SettingsStemsPage.h"
+#include "tests/desktop/app/SettingsWindowsMoves.h"
 #include "tests/desktop/journey/JourneyToolClient.h"
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/support/SucceedingStemService.h"
 
 /*
     The journey's stem separation: the service is the real-application tests' loopback fake
-    (SucceedingStemService) at the address the start-up override gives, the key stored in the
-    settings. With the tool server on, the assistant separates the drums of the song's audio
-    clip with qo_separate_timeline_stem and follows the job until it succeeded: the clip went
-    up, and the stem and the rest came back as two new tracks; Ctrl+Z takes both away and Ctrl+S
-    saves.
+    (SucceedingStemService) at the address the start-up override gives. The musician types the
+    service's key on the STEMS page of SETTINGS and saves it with SAVE KEY. With the tool server on, the assistant
+   separates the drums of the song's audio clip with qo_separate_timeline_stem and follows the job until it succeeded:
+   the clip went up, and the stem and the rest came back as two new tracks; Ctrl+Z takes both away and Ctrl+S saves.
 */
 namespace qo::test
 {
@@ -19,18 +20,46 @@ class JourneyStems : protected JourneyToolClient
 {
 public:
     static constexpr const char* key = "journey-key-5R8";
+    /** STEMS, third of the preferences' tabs. */
+    static constexpr int stemsTab = 2;
 
-    /** Adds the key to the next start's settings (after whatever else they store); the fake
-        answers from the outset. */
-    void prepare (MusicianJourney& journey)
+    /** CTRL+, (SETTINGS), the STEMS tab, the key typed into its field and SAVE KEY: the settings
+        file holds the key, and Escape closes SETTINGS. What went wrong, or empty. */
+    juce::String saveTheKeyOnTheStemsPage (MusicianJourney& journey)
     {
-        journey.app.storeSettings = [earlier = journey.app.storeSettings] (juce::PropertiesFile& settings)
+        auto& app = journey.app;
+        const settingsmoves::SettingsWindowsPlaces at (app.places);
+        const auto page = desktop::computeSettingsStemsPageLayout (at.frame.page);
+        const auto click = [&] (juce::Rectangle<int> inPlayer)
+        { return clickAt (app.windowId, app.places.inWindow (inPlayer).getCentre()); };
+        // A tab shows chosen with the selected colour along its bottom.
+        const auto stemsTabShows = [&]
         {
-            if (earlier != nullptr)
-                earlier (settings);
-
-            SucceedingStemService::storeKey (settings, key);
+            const auto bar = app.places.onScreen (at.tab (stemsTab).getBottomLeft() + juce::Point<int> (3, -1));
+            return waitForScreen (app.places.window,
+                                  [&] (const Screenshot& shot) {
+                                      return shot.at (bar.x, bar.y) ==
+                                             themeColour (ui::ThemeColourRole::groupSelectorSelectedText);
+                                  })
+                .has_value();
         };
+
+        if (! pressKeys ({"ctrl+comma"}) ||
+            ! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return at.showsSettings (shot); })
+                  .has_value())
+            return "CTRL+, did not open SETTINGS";
+
+        if (! clickAt (app.windowId, at.tab (stemsTab).getCentre()) || ! stemsTabShows())
+            return "the STEMS tab did not show";
+
+        if (! click (page.keyEditor) || ! pressKeys ({"ctrl+a"}) ||
+            ! runTool (commandLine ("xdotool", "type", "--delay", "20", key)).has_value() || ! click (page.saveKey))
+            return "the key could not be typed and saved";
+
+        if (! settingsmoves::waitForStoredValue (*app.application, SucceedingStemService::keySetting, key))
+            return "SAVE KEY did not store the typed key";
+
+        return settingsmoves::closeSettings (app);
     }
 
     /** The drums of the song's clip separated by the assistant, then taken back. What went

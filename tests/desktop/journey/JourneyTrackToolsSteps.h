@@ -1,13 +1,15 @@
 #pragma once
 
-#include "desktop/plugins/scanning/PluginScanSettings.h"
+#include "desktop/settings/SettingsVstPage.h"
+#include "tests/desktop/app/SettingsWindowsMoves.h"
 #include "tests/desktop/journey/JourneyToolClient.h"
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/plugins/PluginFixtures.h"
 
 /*
     The journey's assistant equips a SONG track: the home holds the sine fixture in ~/.vst3,
-    scanned as the application's scan child describes it. With the tool server switched on from
+    which the musician scans with SCAN on the VST page of SETTINGS (the scan's log and the
+    page's first scanned row show it). With the tool server switched on from
     the header, the assistant adds an instrument track, loads the synth onto it from the
     browser's instrument list with qo_set_instrument_track_input, and the musician takes that back
     with Ctrl+Z; Ctrl+S saves the song.
@@ -18,8 +20,11 @@ namespace qo::test
 class JourneyTrackTools : protected JourneyToolClient
 {
 public:
-    /** Puts the synth into the home and its scan into the settings of the next start; why it
-        cannot (the fixtures are not built), or empty. */
+    /** VST, sixth of the preferences' tabs. */
+    static constexpr int vstTab = 5;
+
+    /** Puts the synth into the home of the next start; why it cannot (the fixtures are not
+        built), or empty. */
     juce::String prepare (MusicianJourney& journey)
     {
         if (const auto why = desktop::test::whyPluginFixturesAreMissing(); why.isNotEmpty())
@@ -30,12 +35,44 @@ public:
             synth = desktop::test::installFixture (desktop::test::sineFixtureBundle, "QoSineFixture",
                                                    home.getChildFile (".vst3"));
         };
-        journey.app.storeSettings = [this] (juce::PropertiesFile& settings)
-        {
-            if (const auto known = desktop::test::scannedKnownListOf (synth))
-                settings.setValue (desktop::PluginScanSettings::knownListKey, known.get());
-        };
         return {};
+    }
+
+    /** CTRL+, (SETTINGS), the VST tab, SCAN: the scan's log ends with the synth known and the
+        page shows its row; Escape closes SETTINGS. What went wrong, or empty (also where `prepare`
+        could not put the synth in place). */
+    juce::String scanThePluginsOnTheVstPage (MusicianJourney& journey)
+    {
+        if (synth == juce::File())
+            return {};
+
+        auto& app = journey.app;
+        const settingsmoves::SettingsWindowsPlaces at (app.places);
+        const auto page = desktop::computeSettingsVstPageLayout (at.frame.page);
+        // The scanned list shows the modal's background until its first row is there.
+        const auto firstRow =
+            app.places.onScreen (app.places.inWindow (page.scannedList).getTopLeft() + juce::Point<int> (8, 27));
+        const auto rowShows = [&] (const Screenshot& shot)
+        { return shot.at (firstRow.x, firstRow.y) == themeColour (ui::ThemeColourRole::groupSelectorBackground); };
+
+        if (! pressKeys ({"ctrl+comma"}) ||
+            ! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return at.showsSettings (shot); })
+                  .has_value())
+            return "CTRL+, did not open SETTINGS";
+
+        if (! clickAt (app.windowId, at.tab (vstTab).getCentre()) ||
+            ! clickAt (app.windowId, app.places.inWindow (page.scan).getCentre()))
+            return "the VST tab's SCAN could not be clicked";
+
+        const auto scanLog = app.application->productFolder().getChildFile ("plugin-scan.log");
+
+        if (! app.application->waitForFileContaining (scanLog, "complete known=1"))
+            return "the scan did not find the synth: " + scanLog.loadFileAsString();
+
+        if (! waitForScreen (app.places.window, rowShows).has_value())
+            return "the VST page did not show the scanned synth";
+
+        return settingsmoves::closeSettings (app);
     }
 
     /** What went wrong, or empty (also where the official client cannot run or `prepare` could

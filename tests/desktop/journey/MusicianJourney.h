@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/overlays/ProjectOverlayLayout.h"
+#include "desktop/settings/SettingsProjectPage.h"
 #include "tests/audio/support/JackFrameRecorder.h"
 #include "tests/audio/support/PadBeat.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -230,10 +233,40 @@ public:
         return app.loadRecentProject() ? juce::String() : "File > Load Recent did not load the project";
     }
 
+    /** CTRL+, (SETTINGS), its PROJECT page and LOAD on the recent projects' first row:
+        SETTINGS closes and pad A1's cell shows the loaded pad. What went wrong, or empty. */
+    juce::String loadFromTheProjectPage()
+    {
+        const settingsmoves::SettingsWindowsPlaces at (app.places);
+        const auto list = desktop::computeSettingsProjectPageLayout (at.frame.page).list;
+        const auto row = desktop::settingsProjectRowBounds (0, list.getWidth()) + list.getPosition();
+        const auto load = app.places.inWindow (
+            desktop::computeProjectListRowLayout (row.getWidth(), row.getHeight()).load + row.getPosition());
+        const auto cell = app.places.padCell (0) + app.places.window.getPosition();
+        const auto before = takeScreenshot (cell);
+
+        if (! before.has_value() || ! pressKeys ({"ctrl+comma"}) ||
+            ! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return at.showsSettings (shot); })
+                  .has_value())
+            return "CTRL+, did not open SETTINGS";
+
+        // The PROJECT tab first: SETTINGS may open on the page it showed last.
+        if (! clickAt (app.windowId, at.tab (0).getCentre()) || ! clickAt (app.windowId, load.getCentre()))
+            return "the first row's LOAD could not be clicked";
+
+        if (! waitForScreen (app.places.window, [&] (const Screenshot& shot) { return ! at.showsSettings (shot); })
+                  .has_value())
+            return "LOAD did not close SETTINGS";
+
+        return waitForScreen (cell, [&] (const Screenshot& shot) { return ! shot.sameAs (*before); }).has_value()
+                   ? juce::String()
+                   : "LOAD on the PROJECT page did not load the project";
+    }
+
     /** Pad A1 pressed; its kick heard within the bound. */
     juce::String pressPadAndHear()
     {
-        auto recorder = listen (10.0);
+        auto recorder = listen (60.0);
 
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
@@ -241,8 +274,15 @@ public:
         if (! app.pressPadCell (1) || ! app.pressPadCell (0))
             return "the presses on the pads were not taken";
 
-        const auto heard = waitFor ([&] { return ! onsetsOf (*recorder).empty(); }, std::chrono::seconds (10));
-        return heard ? juce::String() : "pad A1's press was not heard";
+        // Heard within ten seconds of the recording from the press taken on.
+        const auto pressed = recorder->framesRecorded();
+
+        if (! waitWhileRecording (
+                *recorder,
+                [&] { return ! onsetsOf (*recorder).empty() || recorder->framesRecorded() > pressed + 10 * rate; }))
+            return describeStall (*recorder);
+
+        return ! onsetsOf (*recorder).empty() ? juce::String() : "pad A1's press was not heard";
     }
 
     /** PLAY for the song's first two bars, then STOP: why they were not heard as `expected`
@@ -283,7 +323,8 @@ public:
         // click itself may reach the application late, which is not what is compared here.
         std::int64_t firstSound = -1;
         std::int64_t looked = clicked;
-        const auto sounded = waitFor (
+        const auto sounded = waitWhileRecording (
+            *recorder,
             [&]
             {
                 // Looked for every 50 ms of sound, not at every poll.
@@ -295,12 +336,13 @@ public:
                 firstSound = onsets.empty() ? -1 : onsets.front().frame;
                 return firstSound >= 0 ||
                        recorder->framesRecorded() > clicked + static_cast<std::int64_t> (startBoundSeconds * rate);
-            },
-            std::chrono::seconds (60));
+            });
 
         if (! sounded || firstSound < 0)
         {
-            problem = "PLAY was not heard within " + juce::String (startBoundSeconds, 0) + " s of its click";
+            problem = ! sounded
+                          ? describeStall (*recorder)
+                          : "PLAY was not heard within " + juce::String (startBoundSeconds, 0) + " s of its click";
             clickFooter (footerStop);
             return {};
         }
@@ -308,8 +350,8 @@ public:
         const auto end =
             std::max<std::int64_t> (clicked, firstSound - rate / 10) + static_cast<std::int64_t> (seconds * rate);
 
-        if (! waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60)))
-            problem = "the recording stalled";
+        if (! waitWhileRecording (*recorder, [&] { return recorder->framesRecorded() > end; }))
+            problem = describeStall (*recorder);
 
         clickFooter (footerStop);
         recorder->close();
@@ -330,7 +372,9 @@ public:
         if (! presses.isListening())
             return "the X server's button presses could not be watched";
 
-        auto recorder = listen (times * 3.0 + 10.0);
+        // Room for every round however late the clicks come on a loaded machine: frames past the
+        // end would not be recorded, and a round's PLAY would seem silent.
+        auto recorder = listen (times * 6.0 + 20.0);
 
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
@@ -349,8 +393,9 @@ public:
             // Playing a while, varied so that STOP lands at many places of the beat.
             const auto playFrames = static_cast<std::int64_t> ((0.8 + 0.037 * round) * rate);
 
-            if (! waitFor ([&] { return recorder->framesRecorded() > recordedBeforePlay + playFrames; }))
-                return "the recording stalled";
+            if (! waitWhileRecording (*recorder,
+                                      [&] { return recorder->framesRecorded() > recordedBeforePlay + playFrames; }))
+                return describeStall (*recorder);
 
             const auto pressesBefore = presses.seenSoFar().size();
 
@@ -376,15 +421,15 @@ public:
 
             std::int64_t settled = -1;
 
-            if (! waitFor (
-                    [&]
-                    {
-                        if (const auto frame = recorder->firstFrameAfter (clickSent); frame >= 0)
-                            settled = frame + static_cast<std::int64_t> (0.5 * rate);
+            if (! waitWhileRecording (*recorder,
+                                      [&]
+                                      {
+                                          if (const auto frame = recorder->firstFrameAfter (clickSent); frame >= 0)
+                                              settled = frame + static_cast<std::int64_t> (0.5 * rate);
 
-                        return settled >= 0 && recorder->framesRecorded() > settled;
-                    }))
-                return "the recording stalled";
+                                          return settled >= 0 && recorder->framesRecorded() > settled;
+                                      }))
+                return describeStall (*recorder);
 
             const auto playFrom = recorder->firstFrameAfter (playClicked);
             const auto stopPressed = recorder->firstFrameAfter (pressed);
@@ -476,7 +521,11 @@ public:
             std::chrono::seconds (60));
 
         if (! windowMs.has_value())
-            return "the main window never showed after the restart";
+            return (findMainWindow().isEmpty()
+                        ? "after the restart, " + whyTheMainWindowNeverAppeared (*app.application)
+                        : "the main window was made but never shown after the restart; " +
+                              app.application->describeForFailure()) +
+                   "\njackd: " + app.server.logText();
 
         waitFor (
             [&]
@@ -495,7 +544,8 @@ public:
         portsSeenAtMs = *portsMs;
         juce::String lastSeen;
         app.places = waitForLaidOutWindow (app.windowId, nullptr, &lastSeen);
-        return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen
+        return app.places.window.isEmpty() ? "the window never laid out after the restart: " + lastSeen +
+                                                 "\nthe application: " + app.application->describeForFailure()
                                            : juce::String();
     }
 
@@ -537,12 +587,12 @@ public:
 
         const auto from = recorder->now();
         const auto end = from + static_cast<std::int64_t> (seconds * rate);
-        const auto recorded = waitFor ([&] { return recorder->framesRecorded() > end; }, std::chrono::seconds (60));
+        const auto recorded = waitWhileRecording (*recorder, [&] { return recorder->framesRecorded() > end; });
         clickFooter (footerStop);
         recorder->close();
 
         if (! recorded)
-            return "the recording stalled";
+            return describeStall (*recorder);
 
         // The song's hits sound with the clicks. The strongest click pitch within the first
         // beat after the song's first hit is a click; from there every beat is looked at (within
@@ -808,10 +858,13 @@ public:
         if (recorder == nullptr)
             return "the recorder could not reach the application's outputs";
 
-        return waitFor ([&] { return ! onsetsOf (*recorder).empty(); },
-                        std::chrono::milliseconds (static_cast<int> (seconds * 1000.0)))
-                   ? juce::String()
-                   : "nothing was heard";
+        const auto enough = static_cast<std::int64_t> (seconds * rate);
+
+        if (! waitWhileRecording (*recorder, [&]
+                                  { return ! onsetsOf (*recorder).empty() || recorder->framesRecorded() > enough; }))
+            return describeStall (*recorder);
+
+        return ! onsetsOf (*recorder).empty() ? juce::String() : "nothing was heard";
     }
 
     /** How often the application logged a JACK client opened on its message thread. */
@@ -835,6 +888,60 @@ public:
                 lines << "  program log: " << line << "\n";
 
         return lines;
+    }
+
+    /** Waits until `reached` is true, for as long as the recording keeps growing: false only once
+        the recorder's cycles stopped for `stallSeconds`. How long the sound takes is counted in
+        the recording's frames, never in time: a loaded machine may run the server's cycles slower
+        than they play, and that must not pass for a stall. A stall is longer than the server's
+        client timeout (10 s), the longest one of its cycles waits for a late client. */
+    static bool waitWhileRecording (const JackFrameRecorder& recorder, const std::function<bool()>& reached,
+                                    double stallSeconds = 30.0)
+    {
+        auto frames = recorder.framesRecorded();
+        auto grew = std::chrono::steady_clock::now();
+        auto stalled = false;
+        auto done = false;
+
+        // `reached` is asked once per look: it may keep state between looks.
+        waitFor (
+            [&]
+            {
+                if ((done = reached()))
+                    return true;
+
+                if (const auto now = recorder.framesRecorded(); now != frames)
+                {
+                    frames = now;
+                    grew = std::chrono::steady_clock::now();
+                }
+
+                stalled = std::chrono::steady_clock::now() - grew > std::chrono::duration<double> (stallSeconds);
+                return stalled;
+            },
+            std::chrono::hours (2));
+
+        return done;
+    }
+
+    /** The failure when a recording of the test stopped growing, saying whose cycles stopped:
+        the recorder's progress, the server's ports, connections and log, then every thread of
+        the server, the application and this test (the server's synchronous cycles wait for each
+        client in turn, so one client that does not finish holds them all). The logs are read
+        first and the server's and the application's stacks taken at the same moment: a debugger
+        holds the process it looks at, and the other would then show the wait that caused. */
+    juce::String describeStall (const JackFrameRecorder& recorder)
+    {
+        const auto progress = recorder.describeProgress();
+        const auto programLog = app.application->describeLog();
+        const auto serverLog = app.server.logText();
+        const auto connections = runBoundedCommand ({"jack_lsp", "-c"}, {std::chrono::seconds (10), 1, {}});
+        auto serverThreads = std::async (std::launch::async, [this] { return app.server.describeThreads(); });
+        const auto programState = app.application->describeForFailure (false);
+        return "the recording stalled: " + progress + "\nthe server's ports and connections:\n" +
+               juce::String (connections.output) + juce::String (connections.report) + "\njackd's log:\n" + serverLog +
+               "\njackd's threads:\n" + serverThreads.get() + "\nthe application: " + programLog + "\n" + programState +
+               "\nthe test's threads:\n" + juce::String (describeProcessThreads (::getpid()));
     }
 
     bool clickFooter (int control) { return clickAt (app.windowId, app.places.footerControl (control).getCentre()); }

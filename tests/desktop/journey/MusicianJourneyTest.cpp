@@ -1,5 +1,6 @@
 #include "tests/desktop/journey/MusicianJourney.h"
 #include "tests/desktop/journey/JourneyAssistantSteps.h"
+#include "tests/desktop/journey/JourneyBounceSteps.h"
 #include "tests/desktop/journey/JourneyBrowserSteps.h"
 #include "tests/desktop/journey/JourneyBrowserToolsSteps.h"
 #include "tests/desktop/journey/JourneyFittedTextSteps.h"
@@ -34,12 +35,14 @@
 //    metronome, set to PLAY in its window, clicks every beat of the song, and is set back to REC;
 //    in the preferences OPEN MIXER gets F5 and the lower workspace a colour of the musician's.
 //    Ctrl+Shift+R and RENDER write the song into the library's "Renders": 44100 Hz, 24 bit, the
-//    beat and the clip at their ticks. A JACK MIDI controller is chosen as the MIDI input, its
+//    beat and the clip at their ticks. Bar 1's pattern clip clicked in GROUP A's row and Ctrl+B
+//    bounce it to a new track; with GROUP A muted, PLAY sounds bar 1 from the bounce alone, on
+//    time, and two Ctrl+Z take the mute and the bounce back. A JACK MIDI controller is chosen as the MIDI input, its
 //    CC 7 learnt for the group level and the project saved. Quit and start again: the device
 //    comes back by itself, its ports within 2 s of the window, the pane keeps its colour, the
 //    MIDI input is open again and the learnt controller moves the level, the song loaded again
-//    plays as before, first bar included, within 2 ms, and F5 shows the MIXER page. The musician
-//    switches the AI tool server on from the header; an assistant deletes the song's audio clip
+//    (LOAD on the PROJECT page of SETTINGS) plays as before, first bar included, within 2 ms, and F5 shows the MIXER
+//    page. The musician switches the AI tool server on from the header; an assistant deletes the song's audio clip
 //    through the official client, the song plays on time without it, and Ctrl+Z brings it back;
 //    it bounces the clip to a new track, the song plays on time from the bounce with the source
 //    muted, and Ctrl+Z takes the bounce back.
@@ -51,17 +54,16 @@
 //    with the code shown and sends its song; IMPORT opens it and it plays.
 // 2. Started with the server stored, the song loaded: GROUP A gets a DELAY whose MIX is turned up
 //    in its window: A1's kick echoes; Ctrl+Z takes the MIX back, Ctrl+Z the insert, and Ctrl+Y
-//    twice brings A1's echoes back as they were; Ctrl+S saves. With the tool server switched on
-//    from the header, an assistant adds an instrument track and loads the synth the home's
-//    ~/.vst3 holds onto it from the browser's instrument list; Ctrl+Z takes the synth off and
-//    Ctrl+S saves. The assistant separates the drums of the song's clip through the stem
-//    service (a loopback fake, the key stored): the stem and the rest come back as two tracks,
-//    and Ctrl+Z takes both away. The server killed by its pid
-//    while the beat plays: the window keeps answering clicks, the log says the server went, the
-//    server started again brings the sound back. Stopped, the SONG page with the MIXER below it
-//    and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then ends
-//    the application with status 0, and its drawn-text check found no text drawn wider than its
-//    box on the way.
+//    twice brings A1's echoes back as they were; Ctrl+S saves. SCAN on the VST page of SETTINGS
+//    finds the synth the home's ~/.vst3 holds; with the tool server switched on from the header,
+//    an assistant adds an instrument track and loads the synth onto it from the browser's
+//    instrument list; Ctrl+Z takes the synth off and Ctrl+S saves. On the STEMS page of SETTINGS
+//    the musician types the stem service's key and saves it with SAVE KEY. The assistant separates the drums of the
+//    song's clip through the stem service (a loopback fake, carrying the saved key): the stem and the rest come back as
+//    two tracks, and Ctrl+Z takes both away. The server killed by its pid while the beat plays: the window keeps
+//    answering clicks, the log says the server went, the server started again brings the sound back. Stopped, the SONG
+//    page with the MIXER below it and each page of SETTINGS are shown at 1280 x 720 and at 1600 x 1000; SIGTERM then
+//    ends the application with status 0, and its drawn-text check found no text drawn wider than its box on the way.
 
 using namespace qo::test;
 
@@ -112,6 +114,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
     ASSERT_EQ (journey.pickLowerPaneColour(), "");
     EXPECT_EQ (qo::test::journey::renderTheSongFromTheDialog (journey), "") << journey.log();
+    EXPECT_EQ (qo::test::journey::bounceBarOneAndHearItAlone (journey), "") << journey.log();
 
     JourneyMidiSteps midi (journey);
     ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
@@ -125,7 +128,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
         << journey.log();
     EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
         << "the pane lost its colour";
-    ASSERT_EQ (journey.loadRecent(), "");
+    ASSERT_EQ (journey.loadFromTheProjectPage(), "");
     EXPECT_EQ (midi.learntControllerStillWorks(), "") << journey.log();
 
     const auto after = journey.playAndRecord (8.4, problem);
@@ -163,15 +166,16 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
     JourneyTrackTools trackTools;
     const auto synthMissing = trackTools.prepare (journey);
     JourneyStems stems;
-    stems.prepare (journey);
     ASSERT_EQ (journey.startWithJackStored(), "");
     ASSERT_EQ (journey.loadRecent(), "");
     EXPECT_EQ (qo::test::journey::insertedit::editAnInsertUndoAndRedoIt (journey), "") << journey.log();
 
     if (synthMissing.isEmpty())
     {
+        EXPECT_EQ (trackTools.scanThePluginsOnTheVstPage (journey), "") << journey.log();
         EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
     }
+    EXPECT_EQ (stems.saveTheKeyOnTheStemsPage (journey), "") << journey.log();
     EXPECT_EQ (stems.separateTheClipAndTakeItBack (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
