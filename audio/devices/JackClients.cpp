@@ -314,9 +314,13 @@ void JackClients::waitUntilNoDeadClientCloses()
     shared.closeEnded.wait (lock, [&shared] { return shared.closesRunning == 0; });
 }
 
-std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
+std::shared_ptr<JackClients::Entry> JackClients::open (const char* name, bool* refusedByAServer)
 {
     auto& shared = registry();
+
+    if (refusedByAServer != nullptr)
+        *refusedByAServer = false;
+
     std::vector<ClientThreads> clients;
 
     {
@@ -372,7 +376,13 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name)
         openErrors().thread.store (0);
 
         if (client == nullptr)
+        {
             logFailedOpen (name);
+
+            // No server sets JackServerFailed: its socket could not be reached.
+            if (refusedByAServer != nullptr)
+                *refusedByAServer = (status & JackFailure) != 0 && (status & JackServerFailed) == 0;
+        }
 
         const std::scoped_lock lock (shared.mutex);
 

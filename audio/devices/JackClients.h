@@ -91,8 +91,10 @@ public:
     };
 
     /** Starts the closes of the clients handed over, then opens one without starting a server;
-        null when none runs, and while a close of a dead client has not ended. */
-    static std::shared_ptr<Entry> open (const char* name);
+        null when none runs, and while a close of a dead client has not ended. When it fails,
+        `refusedByAServer` (if given) says whether a server answered and refused the client (on
+        a loaded machine one does now and then) rather than none being there. */
+    static std::shared_ptr<Entry> open (const char* name, bool* refusedByAServer = nullptr);
 
     /** `jack_activate` for the entry's client, noting the threads it starts; -1 for a client no
         longer usable. Owner's thread. */

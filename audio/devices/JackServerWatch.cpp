@@ -76,11 +76,12 @@ JackServerWatch::Answer JackServerWatch::probe()
     if (JackClients::withAnyOpenClient (list))
         return answer;
 
-    const auto scanning = JackClients::open (probeClientName);
+    bool refused = false;
+    const auto scanning = JackClients::open (probeClientName, &refused);
 
     if (scanning == nullptr)
     {
-        answer.inconclusive = JackClients::clientsRunOrClose();
+        answer.inconclusive = refused || JackClients::clientsRunOrClose();
         return answer;
     }
 
@@ -137,18 +138,25 @@ void JackServerWatch::run()
         if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
         {
             if (! retrying)
-                juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client while ours run there; "
-                                          "the last answer stands until a probe gets through");
+                juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client (the server refused it, "
+                                          "or ours run there); the last answer stands until a probe gets through");
 
-            // Whoever waits for an answer gets the last one at once.
+            // Whoever waits for an answer gets the last one at once; before any, the wait goes on
+            // for the probe tried again (a server refusing the program's first probe is running).
             retrying = true;
-            ++current.generation;
-            answered.notify_all();
+
+            if (answeredOnce)
+            {
+                ++current.generation;
+                answered.notify_all();
+            }
+
             continue;
         }
 
         retrying = false;
         inconclusiveInARow = 0;
+        answeredOnce = true;
         const auto changed = ! answer.sameDevicesAs (current);
         answer.generation = current.generation + 1;
         current = std::move (answer);

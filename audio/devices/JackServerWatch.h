@@ -72,7 +72,8 @@ public:
         double sampleRate = 0.0;
         int bufferSize = 0;
         /** The probe could not open its client while a client of ours runs on the server or a
-            lost server's client is still being closed: it learnt nothing, the last answer
+            lost server's client is still being closed, or a server answered and refused it: it
+            learnt nothing, the last answer
             stands and the probe is tried again after `retryInterval`, up to `inconclusiveLimit`
             times in a row. A server that goes tells our clients, which says so (`serverLost`). */
         bool inconclusive = false;
@@ -148,6 +149,9 @@ private:
     /** The last probe was inconclusive: the next one runs after `retryInterval` unasked. */
     bool retrying = false;
     int inconclusiveInARow = 0;
+    /** A probe has learnt something: until then a probe that learnt nothing leaves whoever waits
+        waiting for the next. */
+    bool answeredOnce = false;
     /** Counts the losses told (`serverLost`): a probe that ran across one answers for the server
         that went. */
     std::uint64_t lossesTold = 0;

@@ -172,14 +172,16 @@ struct CountedOpen
     const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
 };
 
-/** An open that fails, libjack saying `said` on the opening thread as it does. */
+/** An open that fails, libjack saying `said` on the opening thread as it does, with `status`. */
 struct RefusingOpen
 {
     static inline std::string said;
+    static inline int status = JackFailure | JackServerError;
 
-    static jack_client_t* open (const char*, jack_status_t*)
+    static jack_client_t* open (const char*, jack_status_t* statusOut)
     {
         JackClients::takeLibraryError (said.c_str());
+        *statusOut = static_cast<jack_status_t> (status);
         return nullptr;
     }
 };
@@ -235,6 +237,32 @@ TEST_F (JackClientsTest, AFailedOpenLogsWhatLibjackSaidOnceUntilItSaysSomethingE
                "QO Studio JACK: libjack could not open name=QO Studio test: Cannot start Jack client listener");
     EXPECT_TRUE (lines[1].endsWith (": Cannot connect to server socket"));
     EXPECT_TRUE (lines[2].endsWith (": Cannot start Jack client listener"));
+}
+
+TEST_F (JackClientsTest, AFailedOpenSaysWhetherAServerRefusedTheClientOrNoneWasThere)
+{
+    const CountedOpen restores;
+    JackClientsTestAccess::library().open = RefusingOpen::open;
+    RefusingOpen::said = "a refusal of the test";
+
+    const struct
+    {
+        int status;
+        bool refused;
+    } cases[] = {{JackFailure | JackServerError, true},
+                 {JackFailure | JackServerFailed, false},
+                 {JackFailure | JackServerFailed | JackServerError, false},
+                 {0, false}};
+
+    for (const auto& c : cases)
+    {
+        RefusingOpen::status = c.status;
+        bool refused = ! c.refused;
+        EXPECT_EQ (JackClients::open ("QO Studio test", &refused), nullptr);
+        EXPECT_EQ (refused, c.refused) << "status " << c.status;
+    }
+
+    RefusingOpen::status = JackFailure | JackServerError;
 }
 
 namespace

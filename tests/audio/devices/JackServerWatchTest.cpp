@@ -20,6 +20,15 @@ struct JackServerWatchTestAccess
         watch.prober = std::move (standIn);
     }
 
+    /** The watch as the program's start finds it: no probe has answered yet. */
+    static void forgetTheAnswers()
+    {
+        auto& watch = JackServerWatch::instance();
+        const std::scoped_lock lock (watch.mutex);
+        watch.current = {};
+        watch.answeredOnce = false;
+    }
+
     ~JackServerWatchTestAccess()
     {
         auto& watch = JackServerWatch::instance();
@@ -232,4 +241,31 @@ TEST (JackServerWatch, AProbeThatRanAcrossALossDoesNotBringTheServerThatWentBack
     // Tried again without anyone asking; still no server.
     EXPECT_TRUE (qo::test::waitFor ([&] { return probesAfterTheLoss.load() > 0; }, std::chrono::seconds (20)));
     EXPECT_FALSE (watch.latest().serverRunning);
+}
+
+TEST (JackServerWatch, AFirstProbeThatLearntNothingLeavesTheFirstCallerWaitingForTheNext)
+{
+    // At the program's start a loaded server refused the first probe's client: the first scan
+    // must not take that for no server (the device would not open until an idle probe).
+    std::atomic<int> probes{0};
+    JackServerWatchTestAccess standIn (
+        [&probes]
+        {
+            if (++probes == 1)
+            {
+                JackServerWatch::Answer refused;
+                refused.inconclusive = true;
+                return refused;
+            }
+
+            return qo::test::jackwatch::serverWith ("refused-once");
+        });
+    JackServerWatchTestAccess::forgetTheAnswers();
+
+    auto inTime = false;
+    const auto first = JackServerWatch::instance().probeAndWait (std::chrono::seconds (20), &inTime);
+    EXPECT_TRUE (inTime);
+    EXPECT_TRUE (first.serverRunning);
+    EXPECT_EQ (first.outputDevices, std::vector<juce::String>{"refused-once"});
+    EXPECT_EQ (probes.load(), 2);
 }
