@@ -51,6 +51,7 @@ DesktopAudioDevices::DesktopAudioDevices (Context contextToUse)
                   context.systemAudioCapture != nullptr && context.systemAudioCapture->getStatus().supported);
           })
     , watchdogChecks ("QO Studio desktop audio: slow watchdog check", slowCheckMilliseconds, context.nowMilliseconds)
+    , deviceChanges ("QO Studio desktop audio: slow device change", slowCheckMilliseconds, context.nowMilliseconds)
 {
 }
 
@@ -160,31 +161,44 @@ void DesktopAudioDevices::handleAudioDeviceChange()
         return;
 
     const juce::ScopedValueSetter<bool> inProgress (audioDeviceChangeInProgress, true);
+    deviceChanges.begin();
+    applyAudioDeviceChange();
+    deviceChanges.end();
+}
 
+void DesktopAudioDevices::applyAudioDeviceChange()
+{
     if (context.deviceCoordinator.hasActiveOutput())
     {
         // The device changed but still runs (a new rate, a device plugged in): the render-ahead
         // worker keeps its block size.
         deviceViewLists.refresh();
+        deviceChanges.partDone ("device-lists");
         updateTimelineHardwareInputs();
         resyncEngineImmediately();
         context.updateMetronomeForTransport();
         resetWatchdogCounters();
+        deviceChanges.partDone ("engine");
         context.settingChanges.refreshSettingsDeviceSection (true);
+        deviceChanges.partDone ("settings-page");
         logAudioDeviceStatus ("device-change");
         logStartupDeviceRunningOnce();
         context.diagnosticsFlows.publishDiagnosticsSnapshot();
+        deviceChanges.partDone ("snapshot");
         return;
     }
 
     const auto error = recoverAudioDevice ("desktop-device-change");
+    deviceChanges.partDone ("recovery");
     context.settingChanges.refreshSettingsDeviceSection (true);
+    deviceChanges.partDone ("settings-page");
 
     if (error.isNotEmpty())
     {
         juce::Logger::writeToLog ("QO Studio desktop audio: recovery " + context.deviceCoordinator.getStatus().state +
                                   " reason=desktop-device-change error=" + error);
         context.diagnosticsFlows.publishDiagnosticsSnapshot();
+        deviceChanges.partDone ("snapshot");
         return;
     }
 
@@ -192,6 +206,7 @@ void DesktopAudioDevices::handleAudioDeviceChange()
     logAudioDeviceStatus ("device-change-recovered");
     logStartupDeviceRunningOnce();
     context.diagnosticsFlows.publishDiagnosticsSnapshot();
+    deviceChanges.partDone ("snapshot");
 }
 
 void DesktopAudioDevices::logRenderAheadRewindsWhenChanged()

@@ -89,7 +89,9 @@ public:
     /** The coordinator's `onChanged`: a change landed with an output running, or a recovery
         brought one back. */
     void onAudioDeviceChanged();
-    /** The device manager's change message. */
+    /** The device manager's change message; one that holds the message thread longer than
+        `slowCheckMilliseconds` (a recovery trying every output after the device was lost) is
+        logged with its parts' times. */
     void handleAudioDeviceChange();
     /** The timer's tick: the first checks the device at once, later ones every 2 s. */
     void checkWatchdogWhenDue();
@@ -125,6 +127,8 @@ private:
     TimelineInputRecordingState timelineInputRecording() const;
     void resyncEngineImmediately();
     void resetWatchdogCounters();
+    /** `handleAudioDeviceChange`'s work, its parts marked on `deviceChanges`. */
+    void applyAudioDeviceChange();
     /** Logs the engine's render-ahead rewinds and skips (with their reasons) when they changed. */
     void logRenderAheadRewindsWhenChanged();
     /** The first time an output runs after the start-up open began: how long after, and when. */
@@ -144,6 +148,7 @@ private:
     /** The recording inputs the track headers paint, rebuilt with every device change. */
     DeviceViewLists deviceViewLists;
     SlowTickLog watchdogChecks;
+    SlowTickLog deviceChanges;
     /** Set while a landed device change opens the inputs itself, so the coordinator's nested
         change callback does not repeat the rest of its work. */
     bool updatingInputsForDeviceChange = false;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -37,6 +39,8 @@ struct FakeDeviceDescription
     juce::String openError;
     /** Opening fails when channels beyond the device's are asked for. */
     bool refuseMissingChannels = false;
+    /** Called as the device opens, before it answers (a test's clock moved by a slow open). */
+    std::function<void()> whileOpening;
 };
 
 class FakeAudioDeviceType;
@@ -56,6 +60,9 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int bufferSize) override
     {
+        if (main().whileOpening != nullptr)
+            main().whileOpening();
+
         lastError = main().openError;
 
         if (lastError.isEmpty() && main().refuseMissingChannels &&

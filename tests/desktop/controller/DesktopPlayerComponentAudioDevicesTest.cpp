@@ -51,6 +51,28 @@ TEST_F (ControllerAudioDevices, AnOutputThatGoesIsRecoveredOnAnotherDeviceAndThe
     EXPECT_GT (publications(), before) << "the recovered device gets the project at once";
 }
 
+TEST_F (ControllerAudioDevices, ARecoveryThatHoldsTheMessageThreadIsLoggedWithItsParts)
+{
+    auto interface = outputDevice ("Interface");
+    // Opening the other output takes 300 ms of the controller's clock, 200 ms the bound.
+    interface.whileOpening = [this] { now += 300.0; };
+    open ({outputDevice ("Speakers"), interface});
+    qo::test::LogCapture log;
+
+    deviceManager->type (0).unplug ("Speakers");
+    deviceManager->sendSynchronousChangeMessage();
+
+    ASSERT_EQ (currentDeviceName (*deviceManager), "Interface");
+    const auto lines = log.lines().joinIntoString ("\n");
+    EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: slow device change "), 1) << lines;
+    EXPECT_TRUE (lines.contains (" ms, most in recovery (")) << lines;
+
+    // A change that takes no time is not logged.
+    deviceManager->sendSynchronousChangeMessage();
+    EXPECT_EQ (log.countStartingWith ("QO Studio desktop audio: slow device change"), 1)
+        << log.lines().joinIntoString ("\n");
+}
+
 TEST_F (ControllerAudioDevices, AFailedRecoveryIsOneLogLineWithTheCoordinatorsState)
 {
     open ({outputDevice ("Speakers")});

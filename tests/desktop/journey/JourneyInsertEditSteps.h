@@ -46,17 +46,13 @@ inline bool settlesUnlike (juce::Rectangle<int> area, const Screenshot& unlike)
         .has_value();
 }
 
-/** Where the kicks of a recording's left channel came, in frames after the first. */
-inline std::vector<int> kicksAfterTheFirst (const juce::AudioBuffer<float>& recorded)
+/** Where the kicks among `onsets` came up to frame `end`, in frames after the first. */
+inline std::vector<int> kicksAfterTheFirst (const std::vector<PadBeatOnset>& onsets, std::int64_t end)
 {
     std::vector<int> kicks;
 
-    if (recorded.getNumSamples() == 0)
-        return kicks;
-
-    for (const auto& onset :
-         findPadBeatOnsets (recorded.getReadPointer (0), recorded.getNumSamples(), MusicianJourney::rate))
-        if (onset.tone == 0)
+    for (const auto& onset : onsets)
+        if (onset.tone == 0 && onset.frame <= end)
             kicks.push_back (onset.frame);
 
     const auto first = kicks.empty() ? 0 : kicks.front();
@@ -77,13 +73,71 @@ inline juce::String describe (const std::vector<int>& kicks)
     return "[" + texts.joinIntoString (", ") + "]";
 }
 
-/** A1 pressed and heard for 2.2 s: its kicks. A4, which holds nothing, takes the selection
-    before: A2's snare would echo through GROUP A's delay into the recording, and an echo that
-    ends within 50 ms of one of A1's kicks hides that kick's onset. */
+/** A4, which holds nothing, takes the selection so that the press on A1 shows (A2's snare would
+    echo through GROUP A's delay into the recording, and an echo that ends within 50 ms of one of
+    A1's kicks hides that kick's onset), then A1 is pressed and heard for 2.2 s from its first
+    kick: the kicks of that time. Counted from the
+    sound, not from the press: on a loaded machine a press may sound a good while after the
+    window drew it, and a window counted from the press would hold fewer echoes one time than
+    the next. */
 inline std::vector<int> kicksOfAPressOnA1 (MusicianJourney& journey, juce::String& problem)
 {
+    constexpr auto rate = MusicianJourney::rate;
     constexpr int emptyA4 = 3;
-    return kicksAfterTheFirst (journey.app.recordPressOnLoadedA1 (2.2, problem, emptyA4));
+    const auto heardFor = static_cast<std::int64_t> (2.2 * rate);
+    auto& app = journey.app;
+
+    if (! app.pressPadCell (emptyA4))
+    {
+        problem = "the press on A4 was not taken";
+        return {};
+    }
+
+    auto recorder = journey.listen (40.0);
+
+    if (recorder == nullptr)
+    {
+        problem = "the recorder could not reach the application's outputs";
+        return {};
+    }
+
+    if (! app.pressPadCell (0))
+    {
+        problem = "the press on A1 was not taken";
+        return {};
+    }
+
+    // Until 2.2 s after the first kick, or 20 s of the recording without one.
+    const auto pressed = recorder->framesRecorded();
+    std::int64_t end = -1;
+    const auto over = [&]
+    {
+        if (end < 0)
+        {
+            if (const auto onsets = MusicianJourney::onsetsOf (*recorder); ! onsets.empty())
+                end = onsets.front().frame + heardFor;
+            else
+                return recorder->framesRecorded() > pressed + 20 * rate;
+        }
+
+        return recorder->framesRecorded() > end;
+    };
+
+    if (! journey.waitWhileRecording (*recorder, over))
+    {
+        problem = journey.describeStall (*recorder);
+        return {};
+    }
+
+    recorder->close();
+
+    if (end < 0)
+    {
+        problem = "A1's press was not heard";
+        return {};
+    }
+
+    return kicksAfterTheFirst (MusicianJourney::onsetsOf (*recorder), end);
 }
 
 /** Whether two kick lists are the same within `tolerance` frames per kick. */

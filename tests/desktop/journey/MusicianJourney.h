@@ -233,6 +233,19 @@ public:
         return app.loadRecentProject() ? juce::String() : "File > Load Recent did not load the project";
     }
 
+    /** Runs a step and notes its wall time in `stepTimes`, which the journeys print beside their
+        figures: what a step adds to a journey's run time is read there. */
+    juce::String timed (const char* name, const std::function<juce::String()>& step)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto why = step();
+        stepTimes << name << " " << juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1)
+                  << " s; ";
+        return why;
+    }
+
+    juce::String stepTimes;
+
     /** CTRL+, (SETTINGS), its PROJECT page and LOAD on the recent projects' first row:
         SETTINGS closes and pad A1's cell shows the loaded pad. What went wrong, or empty. */
     juce::String loadFromTheProjectPage()

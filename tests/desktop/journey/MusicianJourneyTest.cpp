@@ -114,7 +114,8 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
     ASSERT_EQ (journey.giveOpenMixer ("F5"), "");
     ASSERT_EQ (journey.pickLowerPaneColour(), "");
     EXPECT_EQ (qo::test::journey::renderTheSongFromTheDialog (journey), "") << journey.log();
-    EXPECT_EQ (qo::test::journey::bounceBarOneAndHearItAlone (journey), "") << journey.log();
+    EXPECT_EQ (journey.timed ("bounce", [&] { return qo::test::journey::bounceBarOneAndHearItAlone (journey); }), "")
+        << journey.log();
 
     JourneyMidiSteps midi (journey);
     ASSERT_EQ (midi.learnAControllerAndSave(), "") << journey.log();
@@ -128,7 +129,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
         << journey.log();
     EXPECT_TRUE (qo::test::settingsmoves::paneShows (journey.app, journey.pickedPaneColour))
         << "the pane lost its colour";
-    ASSERT_EQ (journey.loadFromTheProjectPage(), "");
+    ASSERT_EQ (journey.timed ("project page load", [&] { return journey.loadFromTheProjectPage(); }), "");
     EXPECT_EQ (midi.learntControllerStillWorks(), "") << journey.log();
 
     const auto after = journey.playAndRecord (8.4, problem);
@@ -145,7 +146,7 @@ TEST_F (Journey, FirstStartPlaysTheSongOnTimeStopsAtOnceAndComesBackAfterARestar
               << " ms; first bar furthest off " << furthestOnsetOffMs (before, expected, firstBar)
               << " ms before saving, " << furthestOnsetOffMs (after, expected, firstBar)
               << " ms after the restart; ports " << journey.portsAfterWindowMs << " ms after the window\n";
-    std::cout << journey.startupAndStallLines();
+    std::cout << "journey step times: " << journey.stepTimes << "\n" << journey.startupAndStallLines();
     EXPECT_EQ (qo::test::settingsmoves::keyShowsMixer (journey.app, "F5"), "");
     JourneyAssistant assistant;
     EXPECT_EQ (assistant.deleteTheClipAndHearItUndone (journey), "") << journey.log();
@@ -172,10 +173,12 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     if (synthMissing.isEmpty())
     {
-        EXPECT_EQ (trackTools.scanThePluginsOnTheVstPage (journey), "") << journey.log();
+        EXPECT_EQ (journey.timed ("plug-in scan", [&] { return trackTools.scanThePluginsOnTheVstPage (journey); }), "")
+            << journey.log();
         EXPECT_EQ (trackTools.loadTheSynthOntoATrackAndTakeItBack (journey), "") << journey.log();
     }
-    EXPECT_EQ (stems.saveTheKeyOnTheStemsPage (journey), "") << journey.log();
+    EXPECT_EQ (journey.timed ("stems key", [&] { return stems.saveTheKeyOnTheStemsPage (journey); }), "")
+        << journey.log();
     EXPECT_EQ (stems.separateTheClipAndTakeItBack (journey), "") << journey.log();
     ASSERT_TRUE (journey.clickFooter (MusicianJourney::footerPlay));
     ASSERT_EQ (journey.hearsTheBeatWithin (10.0), "");
@@ -204,5 +207,5 @@ TEST_F (Journey, TheWindowAnswersWhileTheServerIsGoneAndTheSoundComesBackWithIt)
 
     EXPECT_EQ (whyItDidNotEndCleanly (*journey.app.application), "");
     EXPECT_EQ (qo::test::journey::fittedtext::textsWiderThanTheirBoxes (journey.log()), "");
-    std::cout << journey.startupAndStallLines();
+    std::cout << "journey step times: " << journey.stepTimes << "\n" << journey.startupAndStallLines();
 }
