@@ -26,6 +26,9 @@ struct JackDeviceClientOpener::Shared
     bool opening = false;
     bool lent = false;
     bool everLent = false;
+    /** `drop` was the last word: the server went. A client given back then may be dead without
+        having been told (its device went before libjack's loss reached it). */
+    bool serverGone = false;
     /** Message thread only (set and cleared there, called from its messages). */
     std::function<void()> onChanged;
 };
@@ -73,6 +76,7 @@ void JackDeviceClientOpener::request()
     {
         const std::scoped_lock lock (shared->mutex);
         shared->wanted = true;
+        shared->serverGone = false;
     }
 
     startIfWanted();
@@ -111,6 +115,11 @@ std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::stopWanting()
 
 void JackDeviceClientOpener::drop()
 {
+    {
+        const std::scoped_lock lock (shared->mutex);
+        shared->serverGone = true;
+    }
+
     // Its server is gone (or going): closed on a thread of its own, as a dead client is.
     if (auto left = stopWanting(); left != nullptr)
     {
@@ -167,17 +176,28 @@ std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::openFirst()
 
 void JackDeviceClientOpener::giveBack (std::shared_ptr<JackClients::Entry> entry, bool reusable)
 {
+    auto serverGone = false;
     {
         const std::scoped_lock lock (shared->mutex);
         shared->lent = false;
 
-        if (reusable && entry != nullptr && JackClients::usable (*entry) && shared->ready == nullptr)
+        // Kept only while a client is wanted: one given back after the server went (the device
+        // goes on the list change the loss makes, which may come before libjack tells the client)
+        // would otherwise wait here, never told, for a device of the next server.
+        if (reusable && shared->wanted && entry != nullptr && JackClients::usable (*entry) && shared->ready == nullptr)
         {
             watchForFree (shared, *entry);
             shared->ready = std::move (entry);
             return;
         }
+
+        serverGone = shared->serverGone;
     }
+
+    // Its device no longer hears of the loss, so it is handed over here and closed off this
+    // thread, as a dead client is.
+    if (serverGone && entry != nullptr)
+        JackClients::handOver (*entry);
 
     JackClients::close (entry);
 

@@ -32,13 +32,15 @@ public:
     // does, on the message thread, after checking that the model still lives.
     JobStatus runJob() override
     {
-        if (model == nullptr || cancelFlag == nullptr || cancelFlag->load())
+        if (model == nullptr || cancelFlag == nullptr || cancelFlag->load() || ownerGone())
             return jobHasFinished;
 
         // The pool asks its jobs to stop only when it shuts down at exit;
-        // honouring that in every check lets the process end promptly.
+        // honouring that in every check lets the process end promptly. A model
+        // that went stops the decode too, but not the cache write of one that
+        // is done: the peaks are as good for the next view of the file.
         const auto flag = cancelFlag;
-        const PeakCancelTest cancelTest = [this, flag] { return flag->load() || shouldExit(); };
+        const PeakCancelTest cancelTest = [this, flag] { return flag->load() || shouldExit() || ownerGone(); };
 
         PeakCacheLocation location;
 
@@ -60,7 +62,7 @@ public:
                 return jobHasFinished;
             }
 
-            if (cached.status == PeakCacheReadStatus::cancelled || cancelFlag->load())
+            if (cached.status == PeakCacheReadStatus::cancelled || cancelTest())
                 return jobHasFinished;
         }
 
@@ -82,6 +84,12 @@ public:
     }
 
 private:
+    bool ownerGone() const
+    {
+        const auto isAlive = alive.lock();
+        return isAlive == nullptr || ! isAlive->load();
+    }
+
     void publishAsync (PeakPyramidGenerationResult result)
     {
         // Shared so the posted function stays cheap to copy with 512000 peaks inside.
@@ -133,7 +141,8 @@ WaveformPreviewModel::~WaveformPreviewModel()
 {
     QO_ASSERT_OWNER_THREAD (ownerThread);
 
-    cancelCurrentLoad();
+    // The running decode sees the alive flag and stops; the cancel flag stays as it is, so a
+    // cache write already queued for a finished decode goes ahead whenever the model goes.
     alive->store (false);
     ++generation;
 }

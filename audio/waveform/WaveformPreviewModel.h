@@ -28,6 +28,8 @@
     into a peak pyramid and queues a cache write. Only the newest load of a
     model is ever published; `reset`, `markAssetMissing`, a newer load or the
     model's destruction cancel the running job, which then publishes nothing.
+    The first three also drop a cache write not yet done; a model destroyed
+    after its decode ended leaves the write to go ahead.
 
     Threads: construction, destruction, loads, `reset`, `markAssetMissing` and
     `setOnStateChanged` on the message thread only; every publish, and so every
@@ -71,7 +73,8 @@ public:
     */
     WaveformPreviewModel (int targetPeakCount, WaveformJobPool& pool);
 
-    /** Cancels the running load and drops its result; does not wait for the job. Message thread. */
+    /** Cancels the running load and drops its result; does not wait for the job. The cache write
+        of a decode that has ended is left to finish. Message thread. */
     ~WaveformPreviewModel();
 
     WaveformPreviewModel (const WaveformPreviewModel&) = delete;

@@ -3,6 +3,7 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/audio/support/FakeAudioDevice.h"
+#include "tests/audio/support/InitialiseOnJack.h"
 #include "tests/audio/support/PrivateJackServer.h"
 #include "tests/audio/support/SineBurst.h"
 
@@ -146,7 +147,7 @@ TEST_F (JackSound, APadAuditionedThroughJackIsRecordedAsTheEngineRendersIt)
     ASSERT_GT (reference.length(), 0);
 
     DesktopAudio audio (folder.file);
-    ASSERT_EQ (audio.coordinator.initialise (0, 2, true), "");
+    ASSERT_EQ (test::initialiseOnJack (audio.coordinator, audio.manager), "");
     EXPECT_EQ (audio.coordinator.getStatus().state, "ACTIVE");
     EXPECT_EQ (audio.manager.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (audio.manager.getCurrentAudioDevice()->getName(), "system");
@@ -180,7 +181,7 @@ TEST_F (JackSound, AServerEndedWhileAPadSoundsLeavesTheProgramWorking)
     // Outlives the manager, which may tell it of a stop as it goes.
     StopWitness witness;
     DesktopAudio audio (folder.file);
-    ASSERT_EQ (audio.coordinator.initialise (0, 2, true), "");
+    ASSERT_EQ (test::initialiseOnJack (audio.coordinator, audio.manager), "");
     audio.manager.addAudioCallback (audio.engine.get());
     audio.manager.addAudioCallback (&witness);
     ASSERT_TRUE (test::waitFor ([&] { return callbackBlocks (*audio.engine) > 0; }));
@@ -190,9 +191,15 @@ TEST_F (JackSound, AServerEndedWhileAPadSoundsLeavesTheProgramWorking)
 
     server.kill();
 
-    // JACK reports the stop on its own thread; the device stays as a closed object.
-    auto* device = audio.manager.getCurrentAudioDevice();
-    ASSERT_TRUE (test::waitFor ([&] { return device == nullptr || ! device->isOpen(); }));
+    // JACK reports the stop on its own thread, and the watch's lost server is a change of the
+    // device list, after which the manager deletes its device (on the message thread, which the
+    // wait runs): the device is asked for anew at each look, never kept across the wait.
+    ASSERT_TRUE (test::waitFor (
+        [&]
+        {
+            auto* device = audio.manager.getCurrentAudioDevice();
+            return device == nullptr || ! device->isOpen();
+        }));
     EXPECT_FALSE (audio.coordinator.hasActiveOutput());
     EXPECT_FALSE (audio.coordinator.getStore().getDeviceSnapshot().audioDeviceOpen);
 

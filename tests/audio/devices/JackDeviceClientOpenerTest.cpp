@@ -70,3 +70,31 @@ TEST_F (JackDeviceClientOpenerTest, AClientOpensOnItsWorkerIsLentOnceAndAClientG
     EXPECT_EQ (fresh->state.load(), JackClients::Entry::State::closed);
     EXPECT_EQ (JackClients::opensOnMessageThread(), opensBefore);
 }
+
+TEST_F (JackDeviceClientOpenerTest, AClientGivenBackAfterTheServerWentIsHandedOverAndClosedNotKept)
+{
+    JackDeviceClientOpener opener ("QO Studio opener test", {});
+    opener.request();
+    ASSERT_TRUE (opener.waitForClient (std::chrono::seconds (20)));
+    const auto lent = opener.take();
+    ASSERT_NE (lent, nullptr);
+
+    // The loss empties the device list first; the device goes with that, before libjack has told
+    // its client (which would then reach no device): the client comes back looking usable.
+    opener.drop();
+    opener.giveBack (lent, true);
+
+    EXPECT_FALSE (opener.hasClient()) << "a client of a server that went is not kept for the next one";
+    EXPECT_EQ (opener.take(), nullptr);
+    EXPECT_EQ (lent->state.load(), JackClients::Entry::State::closed);
+    EXPECT_TRUE (JackClients::waitForDeadClientCloses (std::chrono::seconds (20)))
+        << "closed on a thread of its own, as a dead client is";
+
+    // The server (still running here) is found again: a fresh client opens.
+    opener.request();
+    ASSERT_TRUE (opener.waitForClient (std::chrono::seconds (20)));
+    const auto fresh = opener.take();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_NE (fresh, lent);
+    opener.giveBack (fresh, false);
+}

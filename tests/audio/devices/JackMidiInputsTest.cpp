@@ -178,7 +178,9 @@ TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWit
     ASSERT_TRUE (waitFor ([&] { return portsOf (JackMidiInputs::clientName).size() == 1; }));
 
     ASSERT_TRUE (server->kill()) << server->logText();
-    EXPECT_TRUE (inputs.availableInputs().empty());
+    // The loss reaches us on libjack's thread a moment after the server ended (later on a loaded
+    // machine); until then a listing still shows what the server last had.
+    EXPECT_TRUE (waitFor ([&] { return inputs.availableInputs().empty(); }));
     keyboard.reset();
     EXPECT_EQ (inputs.enabledInputs().size(), 1u);
 

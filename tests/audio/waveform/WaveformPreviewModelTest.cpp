@@ -306,6 +306,55 @@ TEST (WaveformPreviewModel, DestroyedWhileLoadingCallsNothing)
     }
 }
 
+TEST (WaveformPreviewModel, AModelGoneAfterItsDecodeStillWritesTheCacheAndAResetOneDoesNot)
+{
+    const auto folder = qo::test::makeScratchFolder ("model-gone-write");
+    const auto file = qo::test::writeMonoFloatWav (folder.getChildFile ("g.wav"), 20000, [] (int) { return 0.5f; });
+    const auto options = cacheIn (folder.getChildFile ("cache"));
+    const auto location = resolvePeakCacheLocation (options.cacheDirectory, options.maxCacheBytes);
+    const auto cacheFile = peakCacheFileFor (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0));
+
+    struct Case
+    {
+        const char* name;
+        // What the view does once the peaks are shown, while the write still waits for its thread.
+        std::function<void (std::unique_ptr<WaveformPreviewModel>&)> then;
+        bool written;
+    };
+
+    const Case cases[] = {
+        // The view closes: the peaks are as good for its next opening.
+        {"destroyed", [] (std::unique_ptr<WaveformPreviewModel>& m) { m.reset(); }, true},
+        // The view is cleared: the load is given up, its write with it.
+        {"reset", [] (std::unique_ptr<WaveformPreviewModel>& m) { m->reset(); }, false},
+    };
+
+    WaveformJobPool pool (1, "Test loads");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        cacheFile.deleteFile();
+        BlockingJob writesHeld;
+        getPeakCacheWritePool().addJob (&writesHeld, false);
+        writesHeld.running.wait();
+
+        auto model = std::make_unique<WaveformPreviewModel> (2048, pool);
+        model->loadFromFileAsync (file, options);
+        ASSERT_TRUE (qo::test::runMessagesUntil ([&] { return model->getStatus() != Status::Loading; }));
+        EXPECT_EQ (model->getStatus(), Status::Ready);
+        waitUntilIdle (pool);
+        c.then (model);
+
+        writesHeld.release.signal();
+        waitUntilIdle (getPeakCacheWritePool());
+        EXPECT_EQ (readPeakCache (location, makePeakCacheKey (file, 2048, {}, {}, 0, 0.0, 0), {}).status ==
+                       PeakCacheReadStatus::hit,
+                   c.written);
+        settle (pool);
+    }
+}
+
 TEST (WaveformPreviewModel, SecondLoadReadsTheCacheAndATouchedSourceIsDecodedAgain)
 {
     auto& log = qo::test::WaveformLogCapture::get();

@@ -2,6 +2,7 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/recording/DesktopTimelineInputRecorder.h"
+#include "tests/audio/support/InitialiseOnJack.h"
 #include "tests/audio/support/JackSignalSender.h"
 #include "tests/audio/support/PrivateJackServer.h"
 
@@ -54,7 +55,7 @@ using namespace jack_sound_timeline_recording_test;
 TEST_F (JackSoundTimelineRecording, ATakeFromJackInputsIsTheSignalSampleForSample)
 {
     coordinator = std::make_unique<audio::SafeAudioDeviceCoordinator> (properties, manager);
-    ASSERT_EQ (coordinator->initialise (0, 2, true), "");
+    ASSERT_EQ (test::initialiseOnJack (*coordinator, manager), "");
     ASSERT_EQ (coordinator->enableInputMonitoringChannels (2), "");
     ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
     manager.addAudioCallback (engine.get());
