@@ -701,8 +701,26 @@ public:
         if (const auto why = settingsmoves::closeSettings (app); why.isNotEmpty())
             return why;
 
-        return settingsmoves::paneShows (app, pickedPaneColour) ? juce::String()
-                                                                : "the pane does not show the picked colour";
+        // The pick is the colour the settings hold once the pane shows it: on a loaded machine the
+        // drag's last steps can reach the program after the editor's colour first held still, and
+        // the colour read then was not the last one.
+        const auto key = ui::themeColourSettingKey (Role::desktopLowerWorkspaceBackground);
+        const auto margin = settingsmoves::SettingsWindowsPlaces (app.places).paneMargin();
+        const auto original = themeColour (Role::desktopLowerWorkspaceBackground);
+        juce::Colour seen;
+        const auto shown =
+            waitForScreen (app.places.window,
+                           [&] (const Screenshot& shot)
+                           {
+                               pickedPaneColour =
+                                   juce::Colour::fromString (settingsmoves::storedValue (*app.application, key));
+                               seen = shot.at (margin.x, margin.y);
+                               return pickedPaneColour != original && seen == pickedPaneColour.withAlpha (1.0f);
+                           });
+
+        return shown.has_value()
+                   ? juce::String()
+                   : "the pane shows " + seen.toString() + ", not the picked colour " + pickedPaneColour.toString();
     }
 
     juce::Colour pickedPaneColour;
