@@ -335,6 +335,22 @@ EngineTransport::BlockStamp EngineTransport::stampBlock (int numSamples, double 
 void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTimeSeconds,
                                        double lookAheadSeconds) noexcept
 {
+    const auto span = publishSnapshotHeardLater (timing, blockTimeSeconds, lookAheadSeconds);
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const auto frames = static_cast<double> (std::max (timing.numSamples, 0));
+    noteHeard (span, 0.0, frames, blockTimeSeconds - frames / rate, 1.0 / rate);
+}
+
+void EngineTransport::noteHeard (const PlayheadHistory::Span& span, double fromFrame, double toFrame,
+                                 double fromSeconds, double secondsPerFrame) noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+    history.notePlayed (span, fromFrame, toFrame, fromSeconds, secondsPerFrame);
+}
+
+PlayheadHistory::Span EngineTransport::publishSnapshotHeardLater (const BlockTiming& timing, double blockTimeSeconds,
+                                                                  double lookAheadSeconds) noexcept
+{
     QO_ASSERT_RENDERING_THREAD();
     auto sequence = snapshotSequence.load (std::memory_order_relaxed);
 
@@ -373,17 +389,27 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
     const auto countInSpeed = timing.countingIn && timing.bpm > 0.0 ? ticksPerSecondAt (timing.bpm) : 0.0;
     const auto rate = sampleRate.load (std::memory_order_relaxed);
 
+    const auto frames = static_cast<double> (std::max (timing.numSamples, 0));
+    PlayheadHistory::Span span;
+
     if (speed > 0.0)
-        history.note (blockTimeSeconds - (timing.endTicks - timing.startTicks) / speed, blockTimeSeconds,
-                      timing.startTicks, timing.endTicks, newRun && ! historyInCountIn);
+    {
+        span.startTicks = timing.startTicks;
+        span.endTicks = timing.endTicks;
+        span.lastFrame = frames;
+        span.firstFrame = std::clamp (frames - (timing.endTicks - timing.startTicks) / speed * rate, 0.0, frames);
+        span.newRun = newRun && ! historyInCountIn;
+    }
     else if (countInSpeed > 0.0 && rate > 0.0)
     {
-        const auto firstHeard = blockTimeSeconds - static_cast<double> (timing.numSamples) / rate;
-        history.note (firstHeard, firstHeard + (timing.countInEndTicks - timing.countInStartTicks) / countInSpeed,
-                      timing.countInStartTicks, timing.countInEndTicks, ! historyInCountIn);
+        span.startTicks = timing.countInStartTicks;
+        span.endTicks = timing.countInEndTicks;
+        span.lastFrame =
+            std::clamp ((timing.countInEndTicks - timing.countInStartTicks) / countInSpeed * rate, 0.0, frames);
+        span.newRun = ! historyInCountIn;
     }
     else
-        history.forget();
+        span.forgets = true;
 
     historyInCountIn = countInSpeed > 0.0 && rate > 0.0;
 
@@ -398,6 +424,7 @@ void EngineTransport::publishSnapshot (const BlockTiming& timing, double blockTi
     snapshotRunStartSeconds.store (finiteOrZero (runStartSeconds), std::memory_order_relaxed);
 
     snapshotSequence.store (sequence + 2, std::memory_order_release);
+    return span;
 }
 
 TransportSnapshot EngineTransport::readSnapshot() const noexcept

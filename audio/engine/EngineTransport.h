@@ -135,8 +135,23 @@ public:
     BlockStamp stampBlock (int numSamples, double sampleRate,
                            std::optional<double> blockStartSeconds = std::nullopt) const noexcept;
 
-    /** Rendering thread, once per rendered block: the seqlocked snapshot. */
+    /** Rendering thread, once per rendered block: the seqlocked snapshot, and the block in the
+        history of what was heard (heard as stamped: ending at `blockTimeSeconds`). */
     void publishSnapshot (const BlockTiming& timing, double blockTimeSeconds, double lookAheadSeconds) noexcept;
+
+    /** Rendering thread, once per rendered block: the seqlocked snapshot. The block goes into
+        the history of what was heard only through `noteHeard`, as the device plays its frames:
+        a block rendered ahead may be heard later than foreseen (a late device) or never (a
+        live hit drops it and renders its frames again). */
+    PlayheadHistory::Span publishSnapshotHeardLater (const BlockTiming& timing, double blockTimeSeconds,
+                                                     double lookAheadSeconds) noexcept;
+
+    /** Rendering thread (the one that plays blocks, one writer at a time): frames `fromFrame`
+        to `toFrame` of the block `span` came from were heard, the first at `fromSeconds` (the
+        transport's clock) and each next one `secondsPerFrame` later. Blocks and their pieces
+        in the order they were played. */
+    void noteHeard (const PlayheadHistory::Span& span, double fromFrame, double toFrame, double fromSeconds,
+                    double secondsPerFrame) noexcept;
 
     /** Any thread. Never waits: after three collisions with the writer it returns
         the all-zero snapshot.
@@ -223,7 +238,7 @@ private:
     double runStartTicks = 0.0;
     double runStartSeconds = 0.0;
     double nextRunExtensionTicks = 0.0;
-    // Every published block of the present run, for `ticksHeardAt`.
+    // Every block of the present run heard so far, for `ticksHeardAt`.
     PlayheadHistory history;
     // The last block noted was a count-in's: the run continues through the target.
     bool historyInCountIn = false;

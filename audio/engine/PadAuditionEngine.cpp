@@ -301,6 +301,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     const auto startSeconds = transport.nowSeconds();
     const auto blockStartSeconds = deviceBlockStartSeconds (context, startSeconds);
     const auto samples = std::max (numSamples, 0);
+    measureDeviceBlockHeard (blockStartSeconds, startSeconds, samples);
 
     callbackBlocks.fetch_add (1, std::memory_order_relaxed);
     deviceBlockSize.store (samples, std::memory_order_relaxed);
@@ -350,9 +351,32 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     recordCallbackTiming (startSeconds, samples);
 }
 
+void PadAuditionEngine::measureDeviceBlockHeard (std::optional<double> blockStartSeconds, double callbackStartSeconds,
+                                                 int numSamples) noexcept
+{
+    // A device that tells its blocks' times (JACK's frame clock) paces them as it plays them:
+    // the time between two blocks is how long the first one took to be heard. A pace far from
+    // the rate (a gap of lost periods, a device that restarted) is not taken.
+    const auto nominal = sampleRate > 0.0 ? 1.0 / sampleRate : 0.0;
+    deviceSecondsPerFrame = nominal;
+
+    if (blockStartSeconds.has_value() && previousDeviceBlockStartSeconds.has_value() && previousDeviceBlockFrames > 0)
+    {
+        const auto measured =
+            (*blockStartSeconds - *previousDeviceBlockStartSeconds) / static_cast<double> (previousDeviceBlockFrames);
+
+        if (measured >= 0.5 * nominal && measured <= 4.0 * nominal)
+            deviceSecondsPerFrame = measured;
+    }
+
+    deviceBlockHeardSeconds = blockStartSeconds.value_or (callbackStartSeconds);
+    previousDeviceBlockStartSeconds = blockStartSeconds;
+    previousDeviceBlockFrames = numSamples;
+}
+
 void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int numInputChannels,
                                      juce::AudioBuffer<float>& output, int numSamples, bool processAllCommands,
-                                     std::optional<double> blockStartSeconds) noexcept
+                                     std::optional<double> blockStartSeconds, BlockHeard heard) noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
     const ScopedRenderInFlight inFlight (rendersInFlight);
@@ -368,7 +392,24 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
     lookAheadWindowSeconds = stamp.lookAheadWindowSeconds;
 
     const auto timing = advanceTransportForBlock (numSamples);
-    transport.publishSnapshot (timing, blockEndTimeSeconds, lookAheadWindowSeconds);
+    const auto span = transport.publishSnapshotHeardLater (timing, blockEndTimeSeconds, lookAheadWindowSeconds);
+
+    switch (heard)
+    {
+    case BlockHeard::asStamped:
+    {
+        const auto nominal = sampleRate > 0.0 ? 1.0 / sampleRate : 0.0;
+        const auto secondsPerFrame = deviceSecondsPerFrame > 0.0 ? deviceSecondsPerFrame : nominal;
+        transport.noteHeard (span, 0.0, static_cast<double> (numSamples), blockEndTimeSeconds - numSamples * nominal,
+                             secondsPerFrame);
+        break;
+    }
+    case BlockHeard::whenPlayed:
+        renderAheadRenderedSpan = span;
+        break;
+    case BlockHeard::already:
+        break;
+    }
 
     if (processAllCommands)
         captureInputBlock (inputChannelData, numInputChannels, numSamples, timing);

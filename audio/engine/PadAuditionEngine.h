@@ -180,14 +180,25 @@ public:
     /** Device manager. Does nothing. */
     void audioDeviceError (const juce::String& errorMessage) override;
 
+    /** How a rendered block goes into the history of what was heard (`playheadTicksHeardAt`). */
+    enum class BlockHeard
+    {
+        /** At once, from its stamp on: a block the device plays as it is rendered. */
+        asStamped,
+        /** As the device takes its frames out of the render-ahead FIFO. */
+        whenPlayed,
+        /** Not again: frames rendered once more that were noted when they were played. */
+        already
+    };
+
     /** Device thread (`processAllCommands` true) or render-ahead worker (false, no
         inputs): renders one block into `output`, which is cleared first. A block
         larger than prepared, or with more channels, is left silent and counted as a
         callback miss.
     */
     void renderBlock (const float* const* inputChannelData, int numInputChannels, juce::AudioBuffer<float>& output,
-                      int numSamples, bool processAllCommands,
-                      std::optional<double> blockStartSeconds = std::nullopt) noexcept;
+                      int numSamples, bool processAllCommands, std::optional<double> blockStartSeconds = std::nullopt,
+                      BlockHeard heard = BlockHeard::asStamped) noexcept;
 
     //==============================================================================
     // Configuration and preparation (message thread)
@@ -858,6 +869,13 @@ private:
     PushOutcome commitRenderAhead (std::uint64_t serial, int frames) noexcept;
     bool pushRenderAhead (int numChannels, int numFrames) noexcept;
     bool readRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    /** Device thread: frames `firstFrame` on (the FIFO's running count), `frames` of them, were
+        just taken out of the FIFO and are heard from the present device block's first frame. */
+    void noteRenderAheadFramesPlayed (std::uint64_t firstFrame, int frames) noexcept;
+    /** Device thread, at the start of a callback: when its block's first frame is heard, and
+        how far apart its frames are heard. */
+    void measureDeviceBlockHeard (std::optional<double> blockStartSeconds, double callbackStartSeconds,
+                                  int numSamples) noexcept;
     void discardRenderAhead() noexcept;
     bool tryDiscardRenderAhead() noexcept;
     bool isRenderAheadUsable (int numInputChannels, const juce::AudioBuffer<float>& output, int numSamples,
@@ -1130,6 +1148,30 @@ private:
     // or dropped (device thread only): the frame a block starts at, and the frame heard last.
     std::uint64_t renderAheadFramesPushed = 0;
     std::uint64_t renderAheadFramesTaken = 0;
+    // The blocks pushed into the FIFO lately, each with what it puts into the history of what
+    // was heard once the device plays it. The worker fills the entry before it pushes the
+    // block's frames, so the device thread, having read those frames, reads a complete entry;
+    // the FIFO never holds more than a few blocks, so an entry is written again only long after
+    // its frames were taken. The device thread keeps the first block it may not have played yet.
+    struct RenderAheadHeardBlock
+    {
+        std::uint64_t fifoFrame = 0;
+        int frames = 0;
+        PlayheadHistory::Span span;
+    };
+    static constexpr int renderAheadHeardBlockCount = 16;
+    std::array<RenderAheadHeardBlock, renderAheadHeardBlockCount> renderAheadHeardBlocks{};
+    std::atomic<std::uint64_t> renderAheadHeardBlocksPushed{0};
+    std::uint64_t renderAheadHeardBlocksPlayed = 0;
+    // What the block the worker rendered last puts into the history (worker only).
+    PlayheadHistory::Span renderAheadRenderedSpan;
+    // The present device block (device thread): when its first frame is heard, how far apart its
+    // frames are heard (the device's own pace when it tells the blocks' times: a late device
+    // plays slower than its rate says), and the block before, to measure that pace from.
+    double deviceBlockHeardSeconds = 0.0;
+    double deviceSecondsPerFrame = 0.0;
+    std::optional<double> previousDeviceBlockStartSeconds;
+    int previousDeviceBlockFrames = 0;
     // The states blocks rendered ahead began with (worker writes, device thread reads while the
     // worker is kept out), and the worker's count of blocks, which picks the next entry.
     std::unique_ptr<std::array<RenderAheadRewindPoint, renderAheadRewindPointCount>> rewindPoints;

@@ -373,7 +373,8 @@ bool PadAuditionEngine::renderAheadBlock (int frames) noexcept
 
     reachedHandOverPoint (RenderAheadHandOverPoint::workerRenders);
     keepRenderAheadRewindPoint (frames);
-    renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false, renderAheadBlockHeardSeconds());
+    renderBlock (nullptr, 0, renderAheadWorkerBuffer, frames, false, renderAheadBlockHeardSeconds(),
+                 BlockHeard::whenPlayed);
     workerCommitPending.store (true, std::memory_order_seq_cst);
     workerRendering.store (false, std::memory_order_seq_cst);
     return true;
@@ -443,6 +444,15 @@ bool PadAuditionEngine::pushRenderAhead (int numChannels, int numFrames) noexcep
                              juce::FloatVectorOperations::copy (fifo + fifoStart, rendered + blockStart, size);
                      });
     }
+
+    // What the block puts into the history of what was heard, complete before the device can
+    // take its first frame.
+    const auto pushed = renderAheadHeardBlocksPushed.load (std::memory_order_relaxed);
+    auto& heard = renderAheadHeardBlocks[static_cast<std::size_t> (pushed % renderAheadHeardBlockCount)];
+    heard.fifoFrame = renderAheadFramesPushed;
+    heard.frames = size1 + size2;
+    heard.span = renderAheadRenderedSpan;
+    renderAheadHeardBlocksPushed.store (pushed + 1, std::memory_order_release);
 
     renderAheadFifo.finishedWrite (size1 + size2);
     renderAheadFramesPushed += static_cast<std::uint64_t> (size1 + size2);
@@ -746,9 +756,47 @@ bool PadAuditionEngine::readRenderAhead (juce::AudioBuffer<float>& output, int n
         fadeInSamplesRemaining.store (std::max (remaining - length, 0), std::memory_order_relaxed);
     }
 
+    // Noted while the frames are still the FIFO's, so that their block's entry cannot be written
+    // again meanwhile.
+    noteRenderAheadFramesPlayed (renderAheadFramesTaken, size1 + size2);
     renderAheadFifo.finishedRead (size1 + size2);
     renderAheadFramesTaken += static_cast<std::uint64_t> (size1 + size2);
     return true;
+}
+
+void PadAuditionEngine::noteRenderAheadFramesPlayed (std::uint64_t firstFrame, int frames) noexcept
+{
+    const auto pushed = renderAheadHeardBlocksPushed.load (std::memory_order_acquire);
+    const auto end = firstFrame + static_cast<std::uint64_t> (std::max (frames, 0));
+    const auto count = static_cast<std::uint64_t> (renderAheadHeardBlockCount);
+
+    // The FIFO holds a few blocks at most: entries further back were played or dropped long ago,
+    // and the worker may be writing them again.
+    if (pushed > count / 2)
+        renderAheadHeardBlocksPlayed = std::max (renderAheadHeardBlocksPlayed, pushed - count / 2);
+
+    for (auto n = renderAheadHeardBlocksPlayed; n < pushed; ++n)
+    {
+        const auto& block = renderAheadHeardBlocks[static_cast<std::size_t> (n % count)];
+        const auto blockEnd = block.fifoFrame + static_cast<std::uint64_t> (std::max (block.frames, 0));
+
+        // Played before, or dropped without being played (a flush, a live hit).
+        if (blockEnd <= firstFrame)
+        {
+            renderAheadHeardBlocksPlayed = n + 1;
+            continue;
+        }
+
+        if (block.fifoFrame >= end)
+            break;
+
+        const auto from = std::max (firstFrame, block.fifoFrame);
+        const auto to = std::min (end, blockEnd);
+        transport.noteHeard (block.span, static_cast<double> (from - block.fifoFrame),
+                             static_cast<double> (to - block.fifoFrame),
+                             deviceBlockHeardSeconds + static_cast<double> (from - firstFrame) * deviceSecondsPerFrame,
+                             deviceSecondsPerFrame);
+    }
 }
 
 void PadAuditionEngine::discardRenderAhead() noexcept

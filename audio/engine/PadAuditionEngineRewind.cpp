@@ -48,6 +48,8 @@ void PadAuditionEngine::forgetRenderAheadFrames() noexcept
 {
     renderAheadFramesPushed = 0;
     renderAheadFramesTaken = 0;
+    renderAheadHeardBlocksPushed.store (0, std::memory_order_relaxed);
+    renderAheadHeardBlocksPlayed = 0;
 
     if (rewindPoints != nullptr)
         for (auto& point : *rewindPoints)
@@ -167,7 +169,7 @@ std::optional<RenderAheadSkipReason> PadAuditionEngine::rewindToHeardFrame (std:
     if (played > 0)
     {
         const auto heard = point.heardSecondsKnown ? std::optional<double> (point.heardSeconds) : std::nullopt;
-        renderBlock (nullptr, 0, renderAheadWorkerBuffer, played, false, heard);
+        renderBlock (nullptr, 0, renderAheadWorkerBuffer, played, false, heard, BlockHeard::already);
     }
 
     renderAheadRewinds.fetch_add (1, std::memory_order_relaxed);

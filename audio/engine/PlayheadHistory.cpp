@@ -48,6 +48,37 @@ void PlayheadHistory::forget() noexcept
     runFirst.store (written.load (std::memory_order_relaxed), std::memory_order_release);
 }
 
+void PlayheadHistory::notePlayed (const Span& span, double fromFrame, double toFrame, double fromSeconds,
+                                  double secondsPerFrame) noexcept
+{
+    if (span.forgets)
+    {
+        if (fromFrame <= 0.0)
+            forget();
+
+        return;
+    }
+
+    const auto first = std::max (fromFrame, span.firstFrame);
+    const auto last = std::min (toFrame, span.lastFrame);
+
+    if (last < first)
+        return; // frames before the transport moved, or after a count-in ended: nothing heard moved
+
+    const auto frames = span.lastFrame - span.firstFrame;
+    const auto ticksAt = [&span, frames] (double frame)
+    {
+        return frames > 0.0 ? span.startTicks + (span.endTicks - span.startTicks) * (frame - span.firstFrame) / frames
+                            : span.startTicks;
+    };
+    const auto secondsAt = [fromSeconds, fromFrame, secondsPerFrame] (double frame)
+    { return fromSeconds + (frame - fromFrame) * secondsPerFrame; };
+
+    // Only the piece that holds the block's first moving frame starts a run.
+    note (secondsAt (first), secondsAt (last), ticksAt (first), ticksAt (last),
+          span.newRun && fromFrame <= span.firstFrame);
+}
+
 std::optional<PlayheadHistory::Block> PlayheadHistory::read (std::uint64_t n) const noexcept
 {
     const auto& entry = entries[static_cast<std::size_t> (n % capacity)];

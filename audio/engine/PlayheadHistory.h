@@ -13,8 +13,12 @@ namespace qo::audio
     time it was played when its message arrives late (a busy message thread hands over a whole
     queue of hits at once).
 
-    The rendering thread notes every block it publishes: when its first and last frame are
-    heard (engine clock) and its first and last tick. A reader finds the block that was heard
+    The device's side notes every block as it is played: when its first and last frame are
+    heard (engine clock) and its first and last tick. A block rendered ahead is noted only when
+    the device plays it, piece by piece and at the moments the device took its frames: stamped
+    when rendered instead, it would say where a foreseen block would have been heard, early
+    when the device ran late since (a loaded machine), and never heard at all when a live hit
+    dropped it and its frames were rendered again. A reader finds the block that was heard
     at the moment asked for and reads the tick inside it. Moving back from the latest block at
     the tempo's speed instead would move a hit by however far the device's frames drifted from
     the clock since it was played (a device late on a loaded machine plays fewer frames than
@@ -24,8 +28,8 @@ namespace qo::audio
     Blocks of one run of the playhead only: a block that starts a new run (a start, a locate,
     a stop) forgets the ones before, since their ticks belong to another pass.
 
-    `note` on the rendering thread (the device thread or the render-ahead worker, never both
-    at once); `ticksHeardAt` on any thread. Nothing here locks, waits or allocates after
+    `note`, `notePlayed` and `forget` on the thread that plays blocks (the device thread, or an
+    offline render's); `ticksHeardAt` on any thread. Nothing here locks, waits or allocates after
     construction; a reader racing the writer skips the entries being replaced.
 */
 class PlayheadHistory
@@ -39,13 +43,38 @@ public:
     PlayheadHistory (const PlayheadHistory&) = delete;
     PlayheadHistory& operator= (const PlayheadHistory&) = delete;
 
-    /** Rendering thread: a playing block heard from `startSeconds` to `endSeconds` (engine clock)
+    /** Playing thread: a playing block heard from `startSeconds` to `endSeconds` (engine clock)
         that moved the playhead from `startTicks` to `endTicks`; `newRun` when the transport
         started or moved at its first frame. */
     void note (double startSeconds, double endSeconds, double startTicks, double endTicks, bool newRun) noexcept;
 
-    /** Rendering thread: the transport stopped; nothing before is a place for a hit any more. */
+    /** Playing thread: the transport stopped; nothing before is a place for a hit any more. */
     void forget() noexcept;
+
+    /**
+        What a rendered block puts into the history once its frames are played: the playhead
+        moved from `startTicks` to `endTicks` over frames `firstFrame` to `lastFrame` of the
+        block (a block whose transport started inside it plays only its end; a count-in's last
+        block only its start). A block of a stopped transport makes the history forget.
+    */
+    struct Span
+    {
+        double startTicks = 0.0;
+        double endTicks = 0.0;
+        double firstFrame = 0.0;
+        double lastFrame = 0.0;
+        /** The block starts a run of the playhead (see `note`). */
+        bool newRun = false;
+        /** The transport stood: nothing before is a place for a hit any more. */
+        bool forgets = false;
+    };
+
+    /** Playing thread: frames `fromFrame` to `toFrame` of the block `span` describes were
+        heard, the first at `fromSeconds` and each next one `secondsPerFrame` later. A block
+        played in pieces (a device reading a larger block rendered ahead, a part at a time)
+        gives its pieces in order. */
+    void notePlayed (const Span& span, double fromFrame, double toFrame, double fromSeconds,
+                     double secondsPerFrame) noexcept;
 
     /** Any thread: the tick heard at `seconds` when a block of the present run was heard then or
         the moment lies between two of them, or after the last one (moved on at its speed);

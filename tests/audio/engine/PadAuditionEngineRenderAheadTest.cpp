@@ -1022,6 +1022,134 @@ namespace
         EXPECT_LE (std::abs (songStart (withHit.heard) - startWithout), SongWithLiveHit::block);
     }
 
+    //==============================================================================
+    /** The engine's clock when the test says what time it is (any thread reads it). */
+    class SetTimeClock final : public EngineTransport::Clock
+    {
+    public:
+        double nowSeconds() const noexcept override { return seconds.load(); }
+
+        std::atomic<double> seconds{100.0};
+    };
+
+    /**
+        A song heard through render-ahead on a device that tells when each of its blocks is
+        heard (as JACK's frame clock does): 128-frame blocks at 48 kHz heard one after another
+        from 100 s, from block `lateFrom` on `lateSeconds` later (the device ran late once, on a
+        loaded machine) than the blocks the worker had rendered ahead by then were foreseen to
+        be. A live hit at block `hitBlock` drops what the worker had rendered ahead and renders
+        the song again from the frame heard last.
+    */
+    class LateDeviceSong
+    {
+    public:
+        static constexpr int block = 128;
+        static constexpr int ahead = 512;
+
+        LateDeviceSong (int lateFromBlock, double late, int hitAtBlock)
+            : lateFrom (lateFromBlock)
+            , lateSeconds (late)
+            , hitBlock (hitAtBlock)
+        {
+            engine->setExternalPluginProcessor (&host);
+            engine->audioDeviceAboutToStart (&device);
+            EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-late-song.wav", 96000)));
+            EXPECT_TRUE (playOneBarOfPadOne (*engine));
+            engine->setRenderAheadBlockSize (ahead);
+            engine->restartRenderAhead();
+        }
+
+        ~LateDeviceSong() { engine->audioDeviceStopped(); }
+
+        /** When the first frame of device block `n` is heard. */
+        double heardSeconds (int n) const
+        {
+            return 100.0 + n * block / padAuditionEngineRenderAheadRate + (n >= lateFrom ? lateSeconds : 0.0);
+        }
+
+        /** Plays `blocks` device blocks, each once the worker has filled the FIFO (so that
+            what it renders ahead is foreseen from the blocks before). */
+        void play (int blocks)
+        {
+            engine->playFromTick (0);
+
+            for (int n = 0; n < blocks; ++n)
+            {
+                if (n == hitBlock)
+                {
+                    ASSERT_EQ (engine->auditionPad (padSource (2, "render-ahead-late-hit.wav", 600)),
+                               PadAuditionEngine::auditionPosted);
+                }
+
+                clock.seconds = heardSeconds (n);
+                const auto hostTimeNs = static_cast<std::uint64_t> (std::llround (heardSeconds (n) * 1.0e9));
+                juce::AudioIODeviceCallbackContext context{};
+                context.hostTimeNs = &hostTimeNs;
+
+                {
+                    test::ScopedRealtimeThread rendering;
+                    engine->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.writePointers(), outputs.channels(),
+                                                              block, context);
+                }
+
+                if (engine->isRenderAheadActive())
+                {
+                    ASSERT_TRUE (waitFor (
+                        [this] {
+                            return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >=
+                                   ahead + block;
+                        }));
+                }
+            }
+        }
+
+        double ticksPerFrame() const
+        {
+            return engine->getTempoBpm() * sequencer::ticksPerQuarterNote / (60.0 * padAuditionEngineRenderAheadRate);
+        }
+
+        const int lateFrom;
+        const double lateSeconds;
+        const int hitBlock;
+        SetTimeClock clock;
+        test::FakeExternalPluginInsertProcessor host;
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
+        std::unique_ptr<PadAuditionEngine> engine =
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
+        CallbackBuffers outputs{2, block};
+    };
+
+    TEST (PadAuditionEngineRenderAheadHeardTest, AHitIsPlacedByTheFramesTheDevicePlayedWhenTheyWereHeard)
+    {
+        // The device runs 40 ms late from block 100 on, when the worker has already rendered
+        // the next blocks, foreseen to be heard 40 ms earlier; a live hit at block 102 drops
+        // them and renders again the part of its block the device had played. A hit played
+        // while any of these frames was heard belongs on the tick of that frame: by the
+        // foreseen times it would land 40 ms (7.7 ticks) late, by the dropped blocks where the
+        // song was never heard.
+        constexpr int lateFrom = 100;
+        constexpr int hitBlock = 102;
+        constexpr int blocks = 160;
+        LateDeviceSong song (lateFrom, 0.04, hitBlock);
+        song.play (blocks);
+
+        const auto stats = song.engine->getPerformanceStats();
+        ASSERT_EQ (stats.renderAheadRewinds, 1u);
+        ASSERT_EQ (stats.renderAheadSkips, 0u);
+        ASSERT_EQ (stats.renderAheadUnderruns, 0u) << "every frame of the song heard once, in order";
+        ASSERT_GT (stats.renderAheadBlocksConsumed, 100u);
+
+        for (int n = lateFrom - 8; n < blocks; ++n)
+            for (const auto frame : {0, 1, 64, 127})
+            {
+                const auto seconds = song.heardSeconds (n) + frame / padAuditionEngineRenderAheadRate;
+                const auto heard = song.engine->ticksHeardInRunAt (seconds);
+                ASSERT_TRUE (heard.has_value()) << "block " << n << ", frame " << frame;
+                EXPECT_NEAR (*heard, (n * LateDeviceSong::block + frame) * song.ticksPerFrame(), 1.0e-6)
+                    << "block " << n << ", frame " << frame;
+            }
+    }
+
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
     {
         test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, 128, 2};

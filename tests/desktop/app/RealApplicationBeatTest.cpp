@@ -422,12 +422,18 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     EXPECT_LE (worst, 1.5) << "a hit is not as far from the one before as its press:" << table;
 }
 
-// Off for now. Notes in a count-in are placed by the count-in blocks heard when they were
-// played, as later ones by the transport's, and at load 15 seven of eight notes land two steps
-// apart; the fifth, the first handed over after the 400 ms stall, lands one step late (twice in
-// two runs; steps 17 19 21 23 26 27 29 31), with five render-ahead rewinds and no skip. A note
-// handed over late after several live hits rewound is where to look next: the blocks rendered
-// again after a rewind and the dropped ones they replace in the heard history.
+// Off for now. Blocks rendered ahead now enter the heard history when the device plays them, at
+// the device's times, so a note maps to the frame the song was heard at: in loaded runs whose
+// program met every device deadline, all eight notes and their ends landed exactly 38.4 and 9.6
+// ticks apart (frame-exact), and the run passed. It still fails now and then at load 30-40: after
+// the private server stretches a cycle (its --sync mode waits for a late client, logging an
+// xrun) and then runs cycles back to back to catch up, the JACK times of the notes of those
+// cycles crowd together (four notes 300 ms apart by frames stamped within 27 ms) while the
+// program's blocks of the same frames were stamped apart, so those notes land a few ticks to a
+// step off. Where to look next: a device block whose JACK stamp lies over a second before its
+// callback is stamped with the callback's time instead (`deviceBlockStartSeconds`), and each
+// client converts its frames with the server's timer as it stands when it asks; placing a MIDI
+// note by its frame through the device's own frame-to-time pairs would not depend on either.
 TEST (RealApplicationBeat,
       DISABLED_EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
 {
