@@ -96,12 +96,7 @@ void EngineMixer::release()
                 storage.push_back (line.releaseStorage());
         };
 
-        std::for_each (padDelays.begin(), padDelays.end(), take);
-        std::for_each (groupDelays.begin(), groupDelays.end(), take);
-        std::for_each (trackPreDelays.begin(), trackPreDelays.end(), take);
-        std::for_each (trackPostDelays.begin(), trackPostDelays.end(), take);
-        take (sendADelay);
-        take (sendBDelay);
+        forEachDelayLine (take);
 
         if (! storage.empty())
             storageRelease (std::move (storage));
@@ -150,12 +145,7 @@ void EngineMixer::prepareBuffers (int channels, int blockSize)
     resize (previewBus);
 
     const auto prepareLine = [channels, blockSize] (LatencyDelayLine& line) { line.prepare (channels, blockSize); };
-    std::for_each (padDelays.begin(), padDelays.end(), prepareLine);
-    std::for_each (groupDelays.begin(), groupDelays.end(), prepareLine);
-    std::for_each (trackPreDelays.begin(), trackPreDelays.end(), prepareLine);
-    std::for_each (trackPostDelays.begin(), trackPostDelays.end(), prepareLine);
-    prepareLine (sendADelay);
-    prepareLine (sendBDelay);
+    forEachDelayLine (prepareLine);
 
     padWritten.fill (false);
     groupWritten.fill (false);
@@ -423,13 +413,7 @@ void EngineMixer::endBlock() noexcept
 void EngineMixer::clearDelayLines() noexcept
 {
     QO_ASSERT_RENDERING_THREAD();
-    const auto clear = [] (LatencyDelayLine& line) { line.clear(); };
-    std::for_each (padDelays.begin(), padDelays.end(), clear);
-    std::for_each (groupDelays.begin(), groupDelays.end(), clear);
-    std::for_each (trackPreDelays.begin(), trackPreDelays.end(), clear);
-    std::for_each (trackPostDelays.begin(), trackPostDelays.end(), clear);
-    sendADelay.clear();
-    sendBDelay.clear();
+    forEachDelayLine ([] (LatencyDelayLine& line) { line.clear(); });
 }
 
 bool EngineMixer::hasAnyInsert() const noexcept

@@ -9,6 +9,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -325,6 +326,18 @@ private:
     std::array<GainState, groupCount> groupGains{};
     std::array<GainState, trackCount> trackGains{};
     GainState masterGains{};
+
+    /** Calls `visit` with every delay line of the mix: pads, groups, tracks before and after
+        their inserts, and the two sends. */
+    template <typename Visit> void forEachDelayLine (Visit&& visit)
+    {
+        std::for_each (padDelays.begin(), padDelays.end(), visit);
+        std::for_each (groupDelays.begin(), groupDelays.end(), visit);
+        std::for_each (trackPreDelays.begin(), trackPreDelays.end(), visit);
+        std::for_each (trackPostDelays.begin(), trackPostDelays.end(), visit);
+        visit (sendADelay);
+        visit (sendBDelay);
+    }
 
     std::array<LatencyDelayLine, padCount> padDelays;
     std::array<LatencyDelayLine, groupCount> groupDelays;
