@@ -157,6 +157,39 @@ bool EngineTransport::isPlaying() const noexcept
     return playing.load (std::memory_order_relaxed);
 }
 
+EngineTransport::RequestedState EngineTransport::readRequestedState() const noexcept
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    // The message thread writes the slot, so its own reads of it are exact.
+    const auto posted = commandSerial.load (std::memory_order_relaxed);
+    const auto taken = publishedSerial.load (std::memory_order_acquire) == posted;
+    const RequestedState published{playing.load (std::memory_order_relaxed),
+                                   playheadTick.load (std::memory_order_relaxed)};
+
+    if (taken)
+        return published;
+
+    const auto tick = commandTick.load (std::memory_order_relaxed);
+
+    switch (static_cast<TransportCommandKind> (commandKind.load (std::memory_order_relaxed)))
+    {
+    case TransportCommandKind::play:
+        return {true, published.tick};
+    case TransportCommandKind::playFromTick:
+        return {true, tick};
+    case TransportCommandKind::pause:
+        return {false, published.tick};
+    case TransportCommandKind::pauseAtTick:
+        return {false, tick};
+    case TransportCommandKind::stop:
+        return {false, 0};
+    case TransportCommandKind::locate:
+        return {published.playing, tick};
+    default:
+        return published;
+    }
+}
+
 //==============================================================================
 void EngineTransport::takeLatestRequest() noexcept
 {
@@ -248,6 +281,7 @@ void EngineTransport::publishCopies() noexcept
     playheadTick.store (floorTick (positionTicks), std::memory_order_relaxed);
     playheadPositionTicks.store (positionTicks, std::memory_order_relaxed);
     playing.store (running, std::memory_order_relaxed);
+    publishedSerial.store (appliedSerial, std::memory_order_release);
 }
 
 BlockTiming EngineTransport::advanceBlock (int numSamples) noexcept

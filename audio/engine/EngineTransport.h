@@ -109,6 +109,21 @@ public:
     double getPlayheadPositionTicks() const noexcept;
     bool isPlaying() const noexcept;
 
+    /** The play state and playhead the latest request leads to. */
+    struct RequestedState
+    {
+        bool playing = false;
+        sequencer::Tick tick = 0;
+    };
+
+    /** Message thread: the published state once the rendering thread has taken the latest
+        request, else what that request asks for (a play not taken yet counts as playing, from
+        its tick; a stop not taken yet as stopped at 0). What follows playback from the message
+        thread (the mix with automation at the playhead) must read this: the published state
+        lags a request by up to a device period, far more on a loaded machine, and a timer tick
+        in between would otherwise undo what was set up for the request. */
+    RequestedState readRequestedState() const noexcept;
+
     //==============================================================================
     /** Rendering thread, once per block (0 samples applies a pending request
         without moving). Applies the latest request, advances the playhead and
@@ -226,6 +241,8 @@ private:
     std::atomic<std::uint64_t> commandSerial{0};
     std::atomic<std::int32_t> commandKind{0};
     std::atomic<sequencer::Tick> commandTick{0};
+    // The serial of the request the published copies include, stored after them.
+    std::atomic<std::uint64_t> publishedSerial{0};
 
     // Rendering thread only.
     double positionTicks = 0.0;

@@ -523,6 +523,10 @@ public:
     double getPlayheadPositionTicks() const noexcept;
     bool isPlaying() const noexcept;
     TransportSnapshot readTransportSnapshot() const noexcept;
+    /** Message thread: the play state and playhead once the rendering thread has taken the
+        latest transport request (a play or locate still waiting for its block counts as done;
+        see `EngineTransport::readRequestedState`). */
+    EngineTransport::RequestedState readRequestedTransport() const noexcept;
     /** Any thread: the playhead that was heard at `playedSeconds` on the engine's clock, by the
         blocks heard then (a late device's drift and lost periods included), else moved back
         from the latest block (`playheadTicksHeardAt`). For a hit placed where it was played

@@ -84,6 +84,12 @@ TransportSnapshot PadAuditionEngine::readTransportSnapshot() const noexcept
     return transport.readSnapshot();
 }
 
+EngineTransport::RequestedState PadAuditionEngine::readRequestedTransport() const noexcept
+{
+    QO_ASSERT_OWNER_THREAD (ownerThread);
+    return transport.readRequestedState();
+}
+
 double PadAuditionEngine::playheadTicksHeardAt (double playedSeconds) const noexcept
 {
     if (const auto heard = transport.ticksHeardAt (playedSeconds); heard.has_value())

@@ -66,9 +66,13 @@ void DesktopEngineSync::syncWithSession (bool refreshPlugins, bool prepareInstru
     if (refreshPlugins && refreshPluginSlots != nullptr)
         refreshPluginSlots();
 
-    if ((engine.isPlaying() || engine.isCountInActive()) && hasActiveAutomation())
+    // The engine's state as its latest request leaves it: a play asked for but not yet taken by
+    // the device thread already plays automated material, from its start tick.
+    const auto transport = engine.readRequestedTransport();
+
+    if ((transport.playing || engine.isCountInActive()) && hasActiveAutomation())
     {
-        pushPlayheadPosition (engine.getPlayheadTick(), prepareInstruments);
+        pushPlayheadPosition (transport.tick, prepareInstruments);
         return;
     }
 
@@ -128,9 +132,14 @@ void DesktopEngineSync::followPlayhead()
         return;
     }
 
-    if (engine.isPlaying())
+    // Until the device thread takes a start or a move, the published playhead is the old one:
+    // following it would put back the mix of the old position (or the unautomated mix after a
+    // stop) over the one published for the start, and the first block would play it.
+    const auto transport = engine.readRequestedTransport();
+
+    if (transport.playing)
     {
-        const auto tick = std::max<std::int64_t> (engine.getPlayheadTick(), 0);
+        const auto tick = std::max<std::int64_t> (transport.tick, 0);
 
         if (! playhead.shown || tick != playhead.tick)
             pushPlayheadPosition (tick, false);

@@ -114,6 +114,7 @@ TEST_F (EngineTransportTest, AppliesTheLatestRequestAtTheNextBlock)
          0.0,
          2},
         {"locate keeps the play state", {{Step::play}, {Step::block}, {Step::locate, 96}}, true, 96.0, 1},
+        {"a pause right after a locate stays there", {{Step::locate, 500}, {Step::pause}}, false, 500.0, 1},
     };
 
     for (const auto& c : cases)
@@ -122,11 +123,18 @@ TEST_F (EngineTransportTest, AppliesTheLatestRequestAtTheNextBlock)
         EngineTransport transport;
         run (transport, c.steps);
 
+        // The message thread knows where its request leads before the rendering side takes it.
+        const auto requested = transport.readRequestedState();
+        EXPECT_EQ (requested.playing, c.playing);
+        EXPECT_EQ (requested.tick, static_cast<Tick> (c.startTicks));
+
         const auto timing = transport.advanceBlock (0);
         EXPECT_EQ (timing.playing, c.playing);
         EXPECT_DOUBLE_EQ (timing.startTicks, c.startTicks);
         EXPECT_EQ (timing.locateGeneration, c.locateGeneration);
         EXPECT_EQ (transport.isPlaying(), c.playing);
+        EXPECT_EQ (transport.readRequestedState().playing, c.playing) << "and after it";
+        EXPECT_EQ (transport.readRequestedState().tick, static_cast<Tick> (c.startTicks));
     }
 }
 

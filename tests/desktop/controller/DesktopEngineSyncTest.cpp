@@ -149,6 +149,57 @@ TEST_F (EngineSyncFixture, ASyncWhilePlayingAutomationPushesThePlayheadInstead)
     EXPECT_FLOAT_EQ (sync.getMixStateSnapshot().groups[0].gain, atTick.groups[0].gain);
 }
 
+TEST_F (EngineSyncFixture, ATimerTickOrSyncBeforeTheDeviceTakesAStartKeepsTheMixOfTheStartTick)
+{
+    // The controller publishes the mix at the start tick, then asks the engine to play; the
+    // device thread takes the request at its next block, which on a loaded machine comes after
+    // the 30 Hz timer or a sync has run. Either must not put back the mix of the old position,
+    // or the unautomated one, for the first blocks to play.
+    struct Case
+    {
+        const char* name;
+        std::optional<qo::sequencer::Tick> playingFrom;
+        qo::sequencer::Tick start;
+    };
+
+    const Case cases[] = {{"a start from a stop", std::nullopt, 0},
+                          {"a start from a stop at a later tick", std::nullopt, 192},
+                          {"a move back while playing", 384, 0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        engine.stop();
+        qo::test::runDeviceCallback (engine, nullptr, outputs, 0);
+        sync.clearPlayheadPosition (true);
+        addVolumeAutomation();
+
+        if (c.playingFrom.has_value())
+        {
+            playFrom (*c.playingFrom);
+            sync.followPlayhead();
+        }
+
+        sync.pushPlayheadPosition (c.start, false);
+        engine.playFromTick (c.start);
+
+        qo::audio::EngineMixState atStart;
+        session.applyAutomationToEngineAtTick (atStart, c.start);
+
+        sync.followPlayhead();
+        EXPECT_FLOAT_EQ (sync.getMixStateSnapshot().groups[0].gain, atStart.groups[0].gain) << "after the timer";
+        EXPECT_EQ (playheads.back(), std::optional<std::int64_t> (c.start));
+
+        sync.syncNow (false, false);
+        EXPECT_FLOAT_EQ (sync.getMixStateSnapshot().groups[0].gain, atStart.groups[0].gain) << "after a sync";
+        EXPECT_EQ (playheads.back(), std::optional<std::int64_t> (c.start));
+
+        qo::test::runDeviceCallback (engine, nullptr, outputs, 0);
+        EXPECT_TRUE (engine.isPlaying());
+        EXPECT_EQ (engine.getPlayheadTick(), c.start);
+    }
+}
+
 TEST_F (EngineSyncFixture, AutomationPresenceIsCachedUntilInvalidatedAndNeedsAnEnabledLaneWithPoints)
 {
     EXPECT_FALSE (sync.hasActiveAutomation());
