@@ -886,6 +886,11 @@ private:
                               int frames) const noexcept;
     bool hasLiveActivity() const noexcept;
     bool renderAheadUnderrun() noexcept;
+    /** Device thread: the block is left silent while the song's audio for it is still to come
+        from the worker; those frames are skipped when it comes (see `renderAheadFramesOwed`). */
+    bool renderAheadUnderrunOwingFrames (int numSamples) noexcept;
+    /** Device thread, before a read: drops what is owed of the frames beyond this block. */
+    void skipOwedRenderAheadFrames (int numSamples) noexcept;
     enum class TakeOver
     {
         renderHere,
@@ -1152,6 +1157,11 @@ private:
     // or dropped (device thread only): the frame a block starts at, and the frame heard last.
     std::uint64_t renderAheadFramesPushed = 0;
     std::uint64_t renderAheadFramesTaken = 0;
+    // Frames of the song the device played as silence because the worker was late with them
+    // (device thread only). The song is heard on the device's clock: these frames are dropped
+    // from the FIFO when they arrive, or every later frame would be heard that much late, a
+    // lasting offset against the other clients of the server. Void once the FIFO is emptied.
+    int renderAheadFramesOwed = 0;
     // The blocks pushed into the FIFO lately, each with what it puts into the history of what
     // was heard once the device plays it. The worker fills the entry before it pushes the
     // block's frames, so the device thread, having read those frames, reads a complete entry;

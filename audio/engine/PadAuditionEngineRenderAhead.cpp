@@ -38,9 +38,12 @@
     one period, or the device called back early to catch up), the device
     thread waits for that block, for at most half of its own block's duration
     on the engine's clock, spinning on the flags without locking. A silent
-    block instead would be heard as a gap that delays all that follows; a
-    device that waits on its clients loses nothing by the wait, and one that
-    does not still has half its period for the copy.
+    block is heard as a gap; a device that waits on its clients loses nothing
+    by the wait, and one that does not still has half its period for the copy.
+    Past the wait the block is silent, and the frames it should have played
+    are owed: they are dropped from the FIFO when the worker delivers them, so
+    the song stays on the device's clock instead of being heard that much late
+    from then on (against the server's other clients, for the rest of the run).
 
     Stale blocks. Every flush increments `flushSerial` before it sets
     `flushRequested`. The worker remembers the serial before rendering and,
@@ -493,7 +496,7 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         // route; it must not be heard afterwards.
         if (liveHoldBlocks.load (std::memory_order_relaxed) > 0 || (numInputChannels > 0 && mixer->hasLiveInput()))
             if (! leaveRenderAheadForLiveActivity (numSamples, callbackStartSeconds))
-                return renderAheadUnderrun();
+                return renderAheadUnderrunOwingFrames (numSamples);
 
         renderAheadActive.store (false, std::memory_order_seq_cst);
         renderAheadPrimed.store (false, std::memory_order_relaxed);
@@ -562,6 +565,7 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
     // The worker may be finishing this block's audio. (Not after a flush: what it finishes then
     // is discarded anyway, and waiting would only let it render more for the old state.)
     waitForWorkerBlock (numSamples, callbackStartSeconds);
+    skipOwedRenderAheadFrames (numSamples);
 
     if (readRenderAhead (output, numSamples))
     {
@@ -582,7 +586,7 @@ bool PadAuditionEngine::pullRenderAhead (int numInputChannels, juce::AudioBuffer
         }
     }
 
-    return renderAheadUnderrun();
+    return renderAheadUnderrunOwingFrames (numSamples);
 }
 
 PadAuditionEngine::TakeOver PadAuditionEngine::takeOverFromRenderAhead (juce::AudioBuffer<float>& output,
@@ -688,8 +692,10 @@ bool PadAuditionEngine::leaveRenderAheadForLiveActivity (int numSamples, double 
                           workerWaitDeadline (numSamples, callbackStartSeconds)))
         return false;
 
-    const auto heardFrame = renderAheadFramesTaken;
+    // Frames owed for silent blocks were heard as silence: the song goes back to after them.
     const auto dropped = renderAheadFifo.getNumReady();
+    const auto heardFrame =
+        renderAheadFramesTaken + static_cast<std::uint64_t> (std::min (renderAheadFramesOwed, dropped));
 
     // The worker holds the push lock only to commit, which the new serial makes it refuse.
     if (! tryDiscardRenderAhead())
@@ -715,6 +721,28 @@ bool PadAuditionEngine::renderAheadUnderrun() noexcept
     renderAheadUnderruns.fetch_add (1, std::memory_order_relaxed);
     mixer->publishSilentMeters();
     return true;
+}
+
+bool PadAuditionEngine::renderAheadUnderrunOwingFrames (int numSamples) noexcept
+{
+    renderAheadFramesOwed = std::min (renderAheadFramesOwed + std::max (numSamples, 0), renderAheadFifoCapacity);
+    return renderAheadUnderrun();
+}
+
+void PadAuditionEngine::skipOwedRenderAheadFrames (int numSamples) noexcept
+{
+    // Only what lies beyond this block: the block itself is read as usual, and the rest of the
+    // debt is paid from the blocks the worker renders next.
+    const auto skip = std::min (renderAheadFramesOwed, renderAheadFifo.getNumReady() - std::max (numSamples, 0));
+
+    if (skip <= 0)
+        return;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    renderAheadFifo.prepareToRead (skip, start1, size1, start2, size2);
+    renderAheadFifo.finishedRead (size1 + size2);
+    renderAheadFramesTaken += static_cast<std::uint64_t> (size1 + size2);
+    renderAheadFramesOwed -= size1 + size2;
 }
 
 bool PadAuditionEngine::readRenderAhead (juce::AudioBuffer<float>& output, int numSamples) noexcept
@@ -801,6 +829,9 @@ void PadAuditionEngine::noteRenderAheadFramesPlayed (std::uint64_t firstFrame, i
 
 void PadAuditionEngine::discardRenderAhead() noexcept
 {
+    // Emptied for a move of the song or a live hit's rewind, which sets where it goes on.
+    renderAheadFramesOwed = 0;
+
     for (auto ready = renderAheadFifo.getNumReady(); ready > 0; ready = renderAheadFifo.getNumReady())
     {
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;

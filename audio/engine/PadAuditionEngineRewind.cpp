@@ -48,6 +48,7 @@ void PadAuditionEngine::forgetRenderAheadFrames() noexcept
 {
     renderAheadFramesPushed = 0;
     renderAheadFramesTaken = 0;
+    renderAheadFramesOwed = 0;
     renderAheadHeardBlocksPushed.store (0, std::memory_order_relaxed);
     renderAheadHeardBlocksPlayed = 0;
 
