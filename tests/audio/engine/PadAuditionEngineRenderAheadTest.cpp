@@ -514,6 +514,18 @@ namespace
         deviceBlock();
         EXPECT_GT (outputs.peak(), 0.5f);
         EXPECT_EQ (stats().renderAheadBlocksConsumed, 1u);
+
+        // The song is heard on the device's clock: the silent block took the place of its frames,
+        // and the block after it plays what was due then, not what was due in the silent block
+        // (which would leave every later frame one block late, against the other clients of a
+        // server). The playhead stands after the three device blocks and what the FIFO holds.
+        ASSERT_TRUE (waitFor (
+            [this] { return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead + block; }));
+        const auto ticksPerFrame =
+            engine->getTempoBpm() * sequencer::ticksPerQuarterNote / (60.0 * padAuditionEngineRenderAheadRate);
+        const auto aheadFrames = PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine);
+        EXPECT_NEAR (engine->getPlayheadPositionTicks() / ticksPerFrame, static_cast<double> (3 * block + aheadFrames),
+                     0.5);
     }
 
     TEST_F (PadAuditionEngineRenderAheadTest, ALocateCostsOneSilentBlockThenFadesInOverOneDeviceBlock)
@@ -822,11 +834,24 @@ namespace
     }
 
     //==============================================================================
+    /** The engine's clock when the test says what time it is (any thread reads it). */
+    class SetTimeClock final : public EngineTransport::Clock
+    {
+    public:
+        double nowSeconds() const noexcept override { return seconds.load(); }
+
+        std::atomic<double> seconds{100.0};
+    };
+
     /**
         One run of a song heard through render-ahead: pad 1 plays a 100 Hz sine (no shift of a few
         device blocks leaves it as it was) from tick 0, and pad 2, a short alternating hit, may be
         played live at one device block. The test paces the device by the worker's progress, so
-        every block reads a full FIFO or is rendered directly, and no run has a silent block.
+        every block reads a full FIFO or is rendered directly, and no run has a silent block. The
+        engine's clock moves by whole device blocks, before each: a device block that waits for
+        the worker (the one after playback started, the one that takes a live hit) waits until
+        the worker is done, however slowly a loaded machine runs it, instead of leaving its block
+        silent once half of it has passed on the wall clock.
     */
     class SongWithLiveHit
     {
@@ -876,6 +901,8 @@ namespace
                                PadAuditionEngine::auditionPosted);
                 }
 
+                clock.seconds = 100.0 + n * block / padAuditionEngineRenderAheadRate;
+
                 {
                     test::ScopedRealtimeThread rendering;
                     test::runDeviceCallback (*engine, nullptr, outputs, block);
@@ -918,9 +945,11 @@ namespace
         const bool countInFirst;
         std::vector<float> heard;
         std::uint64_t allocationsAtStart = test::realtimeAllocationsOnAllThreads();
+        SetTimeClock clock;
         test::FakeExternalPluginInsertProcessor host;
         test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
-        std::unique_ptr<PadAuditionEngine> engine = std::make_unique<PadAuditionEngine>();
+        std::unique_ptr<PadAuditionEngine> engine =
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
         CallbackBuffers outputs{2, block};
     };
 
@@ -1021,16 +1050,6 @@ namespace
         ASSERT_LT (startWithout, blocks * SongWithLiveHit::block) << "the song did not start within the blocks played";
         EXPECT_LE (std::abs (songStart (withHit.heard) - startWithout), SongWithLiveHit::block);
     }
-
-    //==============================================================================
-    /** The engine's clock when the test says what time it is (any thread reads it). */
-    class SetTimeClock final : public EngineTransport::Clock
-    {
-    public:
-        double nowSeconds() const noexcept override { return seconds.load(); }
-
-        std::atomic<double> seconds{100.0};
-    };
 
     /**
         A song heard through render-ahead on a device that tells when each of its blocks is
