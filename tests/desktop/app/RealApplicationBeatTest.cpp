@@ -1,6 +1,7 @@
 #include "audio/devices/AudioDeviceSettingsStore.h"
 #include "desktop/app/MessageThreadStallHook.h"
 #include "project/ProjectPackage.h"
+#include "tests/audio/support/JackFrameRecorder.h"
 #include "tests/audio/support/JackMidiSender.h"
 #include "tests/desktop/app/ApplicationOnJack.h"
 #include "tests/desktop/app/ApplicationWindowPlaces.h"
@@ -364,9 +365,12 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
 
     // One xdotool run clicks kick and snare by turns, 250 ms apart as far as the machine lets
     // it, and signals the stall 10 ms before the fifth hit. The X server's own times of the
-    // presses say when each was played.
+    // presses say when each was played, and a JACK client of the test when the server's cycles
+    // ran: the frame each press came at is the song's position then, as the program hears it.
     XServerButtonPresses presses (testDisplay);
     ASSERT_TRUE (presses.isListening()) << "the X server's raw button events cannot be read";
+    const JackFrameRecorder cycles (1.0, rate, "qo-test-cycles");
+    ASSERT_TRUE (cycles.isOpen()) << "the test's JACK client could not join the server";
     auto& running = *application.application;
     auto clicks = commandLine ("xdotool");
 
@@ -385,6 +389,16 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     ASSERT_TRUE (runTool (clicks).has_value());
     const auto pressedAt = presses.waitFor (8);
     ASSERT_EQ (pressedAt.size(), 8u) << "the X server did not report eight presses";
+
+    // The frame of the first server cycle after each press, on the test client's count.
+    std::vector<std::int64_t> pressedFrame;
+    const auto now = JackFrameRecorder::monotonicMicroseconds();
+
+    for (const auto time : pressedAt)
+        pressedFrame.push_back (cycles.firstFrameAfter (now - XServerButtonPresses::microsecondsAgo (time)));
+
+    ASSERT_TRUE (std::all_of (pressedFrame.begin(), pressedFrame.end(), [] (auto frame) { return frame >= 0; }))
+        << "a press came before the test's JACK client saw a cycle, or no cycle has come since";
     ASSERT_TRUE (
         running.waitForFileContaining (running.logFile(), "Test hook: the message thread is held busy for 400 ms"))
         << "the message thread was not held";
@@ -395,12 +409,13 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     const auto written = hitsInPlayedOrder (*starts, 2 * 16 * beatStepTicks);
     ASSERT_EQ (written.size(), 8u) << "every hit is a step of its own";
 
-    // Each hit as far from the one before as its press was: quantising moves each of the two by
-    // less than a step, and the private server's dummy back end, late on a loaded machine, lets
-    // the beat drift from the X server's clock by a sixth or so over the few hundred
-    // milliseconds between two presses. A hit written where the busy thread handed it over
-    // would be three steps late, its gaps off by more than two steps.
-    constexpr double stepMilliseconds = 125.0;
+    // Each hit as far from the one before as the song went between their presses: the server's
+    // frames, not the wall clock, whose milliseconds a loaded dummy back end plays at 70 % or
+    // less. Quantising moves each of the two by less than a step; the rest of the allowance is
+    // the server's late cycles, which place a press at the next cycle's frame. A hit written
+    // where the busy thread handed it over would be three steps late, its gaps off by more than
+    // two steps.
+    constexpr double stepFrames = rate / 8.0;
     juce::String table;
     double worst = 0.0;
 
@@ -408,13 +423,14 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     {
         EXPECT_EQ (written[i].pad, static_cast<int> (i % 2)) << "hit " << i << " on the pad clicked";
         table << "\n  hit " << static_cast<int> (i) << ": pressed at +"
-              << static_cast<int> (pressedAt[i] - pressedAt[0]) << " ms, written on step "
+              << static_cast<int> (pressedAt[i] - pressedAt[0]) << " ms, frame +"
+              << static_cast<int> (pressedFrame[i] - pressedFrame[0]) << ", written on step "
               << written[i].tick / beatStepTicks;
 
         if (i > 0)
         {
             const auto stepsWritten = static_cast<double> (written[i].tick - written[i - 1].tick) / beatStepTicks;
-            const auto stepsPlayed = static_cast<double> (pressedAt[i] - pressedAt[i - 1]) / stepMilliseconds;
+            const auto stepsPlayed = static_cast<double> (pressedFrame[i] - pressedFrame[i - 1]) / stepFrames;
             worst = std::max (worst, std::abs (stepsWritten - stepsPlayed));
         }
     }
