@@ -1,5 +1,4 @@
 #include "desktop/app/DrawnTextCheckHook.h"
-#include "desktop/app/TestHookSwitch.h"
 
 #include "ui/text/TextLine.h"
 
@@ -50,9 +49,14 @@ namespace
     }
 } // namespace
 
+bool DrawnTextCheckHook::isRequested (const char* environmentValue) noexcept
+{
+    return environmentValue != nullptr && juce::String (environmentValue).trim() == "1";
+}
+
 DrawnTextCheckHook::DrawnTextCheckHook()
 {
-    if (! isTestHookSwitchedOn (std::getenv (environmentVariable)))
+    if (! isRequested (std::getenv (environmentVariable)))
         return;
 
     installed = true;
