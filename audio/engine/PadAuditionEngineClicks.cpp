@@ -114,6 +114,7 @@ BlockTiming PadAuditionEngine::advanceTransportForBlock (int numSamples) noexcep
         // Playback starts with the next block, exactly at the target.
         transport.playFromTickNow (countIn.getFinishedTargetTick());
         transport.extendNextRunBack (countedIn);
+        countIn.finishHandOver();
     }
 
     BlockTiming timing;

@@ -349,7 +349,7 @@ bool PadAuditionEngine::mayRenderAhead (int frames) const noexcept
     if (frames > renderAheadWorkerBuffer.getNumSamples() || frames > preparedBlockSize)
         return false;
 
-    if (! transport.isPlaying() && ! countIn.isActive())
+    if (! countIn.isActive() && ! transport.isPlaying())
         return false;
 
     return ! inputCapture->isEnabled() && ! inputCapture->hasStarted();
@@ -479,7 +479,7 @@ bool PadAuditionEngine::isRenderAheadUsable (int numInputChannels, const juce::A
     if (outputs > renderAheadChannels || outputs > preparedChannels || preparedBlockSize < frames)
         return false;
 
-    if (! transport.isPlaying() && ! countIn.isActive())
+    if (! countIn.isActive() && ! transport.isPlaying())
         return false;
 
     return ! inputCapture->isEnabled() && ! inputCapture->hasStarted();

@@ -102,6 +102,15 @@ bool CountInClock::restoreRenderState (const RenderState& state) noexcept
     return true;
 }
 
+void CountInClock::finishHandOver() noexcept
+{
+    QO_ASSERT_RENDERING_THREAD();
+
+    // Release: whoever reads the flag cleared reads the transport's start, stored before it.
+    if (! rendering.running)
+        active.store (false, std::memory_order_release);
+}
+
 bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int signatureNumerator, bool clicksEnabled,
                             float barAccent, float quarterAccent, ClickVoiceBank& clicks) noexcept
 {
@@ -150,7 +159,6 @@ bool CountInClock::advance (int numSamples, double sampleRate, double bpm, int s
         rendering.lastBeat = -1;
         rendering.finishedTargetTick = rendering.targetTick;
         rendering.targetTick = 0;
-        active.store (false, std::memory_order_relaxed);
         remainingTicks.store (0, std::memory_order_relaxed);
         return true;
     }

@@ -61,8 +61,11 @@ public:
     /** Message thread. Withdraws a requested or running count-in. */
     void requestCancel() noexcept;
 
-    /** Any thread: a count-in is requested or running. */
-    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
+    /** Any thread: a count-in is requested or running, or has ended and not yet handed over to
+        the transport (`finishHandOver`). A reader that asks whether the song plays or counts in
+        asks this first and the transport after: one of the two then always shows while the
+        rendering side hands over from the count-in to the song. */
+    bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
 
     /** Any thread: ticks of count-in still to run, 0 when none. */
     sequencer::Tick getRemainingTicks() const noexcept { return remainingTicks.load (std::memory_order_relaxed); }
@@ -86,6 +89,12 @@ public:
     */
     bool advance (int numSamples, double sampleRate, double bpm, int signatureNumerator, bool clicksEnabled,
                   float barAccent, float quarterAccent, ClickVoiceBank& clicks) noexcept;
+
+    /** Rendering side, once the transport plays from the target of the count-in that `advance`
+        reported finished: the count-in no longer shows active. Until then it does, so that
+        another thread never finds neither the count-in nor the transport running (a render-ahead
+        device block would take that for a stop and leave its block silent). */
+    void finishHandOver() noexcept;
 
     /** Rendering side: the tick at which playback starts after the count-in that
         `advance` last reported finished.

@@ -67,6 +67,14 @@ CountInRun runCountIn (CountInClock& clock, int blockSize, double bpm = 120.0, i
         const auto finished =
             clock.advance (blockSize, countInClockRate, bpm, numerator, clicksEnabled, barAccent, quarterAccent, bank);
 
+        // The engine starts the transport here; until it hands over, the count-in shows.
+        if (finished)
+        {
+            EXPECT_TRUE (clock.isActive()) << "an ended count-in shows until the transport plays";
+            clock.finishHandOver();
+            EXPECT_FALSE (clock.isActive());
+        }
+
         for (int v = 0; v < ClickVoiceBank::voiceCount; ++v)
         {
             const auto& voice = bank.getVoice (v);
@@ -163,6 +171,7 @@ TEST_F (CountInClockTest, TheTransportPlaysFromTheTargetInTheBlockAfterTheEnd)
                 {
                     transport.requestPlayFromTick (clock.getFinishedTargetTick());
                     transport.advanceBlock (0);
+                    clock.finishHandOver();
                 }
 
                 EXPECT_EQ (transport.getPlayheadTick(), 768) << "the locate happened when the count-in started";
