@@ -96,9 +96,8 @@ DeviceFrameMoment DeviceFrameTimes::momentOf (std::uint32_t frame) const noexcep
         return {};
 
     if (const auto after = framesAfter (frame, newest->firstFrame) - newest->frames; after >= 0)
-        return after < blocksNotYetPlayed * newest->frames
-                   ? DeviceFrameMoment{DeviceFrameMoment::Heard::notYet, 0.0}
-                   : DeviceFrameMoment{};
+        return after < blocksNotYetPlayed * newest->frames ? DeviceFrameMoment{DeviceFrameMoment::Heard::notYet, 0.0}
+                                                           : DeviceFrameMoment{};
 
     std::optional<Block> later;
 
