@@ -247,8 +247,13 @@ JackClients::Library& JackClients::library()
 {
     static Library instance{[] (const char* name, jack_status_t* status)
                             { return jack_client_open (name, JackNoStartServer, status); },
-                            jack_client_close, jack_deactivate};
+                            jack_client_close, jack_deactivate, jack_on_info_shutdown};
     return instance;
+}
+
+void JackClients::setShutdownCallback (jack_client_t* ours, JackInfoShutdownCallback callback, void* argument)
+{
+    library().onInfoShutdown (ours, callback, argument);
 }
 
 std::atomic<int>& JackClients::releaseBoundMilliseconds()

@@ -122,6 +122,9 @@ public:
         a query the message thread can answer from what it learnt before (a latency, a list). */
     static bool tryWithClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
 
+    /** libjack's `jack_on_info_shutdown`, inside `withClient` (a test sees what libjack was given). */
+    static void setShutdownCallback (jack_client_t* ours, JackInfoShutdownCallback callback, void* argument);
+
     /** Sets the entry's `freedUntold` (owner's thread, before it activates the client). */
     static void whenFreedUntold (Entry& entry, std::function<void()> told);
 
@@ -196,6 +199,7 @@ private:
         jack_client_t* (*open) (const char* name, jack_status_t* status);
         int (*close) (jack_client_t* client);
         int (*deactivate) (jack_client_t* client);
+        void (*onInfoShutdown) (jack_client_t* client, JackInfoShutdownCallback callback, void* argument);
     };
 
     struct Release;
