@@ -158,7 +158,8 @@ public:
     static std::uint64_t releasesAbandoned() noexcept;
 
     /** The program is ending: waits at most `bound` until no close of a dead client and no
-        release runs on its thread (libjack's globals go with the process). True when none runs. */
+        release runs on its thread, an abandoned one included while it is still inside libjack
+        (libjack's globals go with the process). True when none runs. */
     static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
 
     /** Whether a client of ours is open and was told of no loss, or a close of a lost server's
