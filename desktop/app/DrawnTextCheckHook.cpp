@@ -1,4 +1,5 @@
 #include "desktop/app/DrawnTextCheckHook.h"
+#include "desktop/app/TestHookSwitch.h"
 
 #include "ui/text/TextLine.h"
 
@@ -49,14 +50,9 @@ namespace
     }
 } // namespace
 
-bool DrawnTextCheckHook::isRequested (const char* environmentValue) noexcept
-{
-    return environmentValue != nullptr && juce::String (environmentValue).trim() == "1";
-}
-
 DrawnTextCheckHook::DrawnTextCheckHook()
 {
-    if (! isRequested (std::getenv (environmentVariable)))
+    if (! isTestHookSwitchedOn (std::getenv (environmentVariable)))
         return;
 
     installed = true;

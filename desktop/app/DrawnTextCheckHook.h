@@ -28,9 +28,6 @@ class DrawnTextCheckHook final : private juce::Timer
 public:
     static constexpr const char* environmentVariable = "QO_TEST_DRAWN_TEXT_CHECK";
 
-    /** Whether the environment value asks for the check ("1"). */
-    static bool isRequested (const char* environmentValue) noexcept;
-
     /** Installs the hook when the environment asks for it. */
     DrawnTextCheckHook();
     ~DrawnTextCheckHook() override;

@@ -1,4 +1,5 @@
 #include "desktop/app/PaintedGenerationHook.h"
+#include "desktop/app/TestHookSwitch.h"
 
 #include <cstdlib>
 #include <optional>
@@ -58,14 +59,9 @@ private:
     std::optional<std::int64_t> lastLogged;
 };
 
-bool PaintedGenerationHook::isRequested (const char* environmentValue) noexcept
-{
-    return environmentValue != nullptr && juce::String (environmentValue).trim() == "1";
-}
-
 PaintedGenerationHook::PaintedGenerationHook (juce::Component& window, std::function<std::int64_t()> generation)
 {
-    if (! isRequested (std::getenv (environmentVariable)))
+    if (! isTestHookSwitchedOn (std::getenv (environmentVariable)))
         return;
 
     watcher = std::make_unique<Watcher> (window, std::move (generation));

@@ -32,9 +32,6 @@ class PaintedGenerationHook final
 public:
     static constexpr const char* environmentVariable = "QO_TEST_PAINTED_GENERATION";
 
-    /** Whether the environment value asks for the hook ("1"). */
-    static bool isRequested (const char* environmentValue) noexcept;
-
     /** Watches `window`'s paints when the environment asks for it; `generation` reads the
         project's model generation. */
     PaintedGenerationHook (juce::Component& window, std::function<std::int64_t()> generation);

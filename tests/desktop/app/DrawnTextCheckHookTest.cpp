@@ -7,23 +7,8 @@
 
 #include <cstdlib>
 
-// The test hook that checks every line the real application draws against its box: "1" in
-// the environment installs it, and each cut line is logged once with its widths.
-
-TEST (DrawnTextCheckHook, OnlyOneInTheEnvironmentInstallsIt)
-{
-    struct Case
-    {
-        const char* value;
-        bool installs;
-    };
-
-    const Case cases[] = {{"1", true}, {" 1 ", true}, {nullptr, false}, {"", false}, {"0", false}, {"yes", false}};
-
-    for (const auto& c : cases)
-        EXPECT_EQ (qo::desktop::DrawnTextCheckHook::isRequested (c.value), c.installs)
-            << (c.value != nullptr ? c.value : "(unset)");
-}
+// The test hook that checks every line the real application draws against its box: each cut
+// line is logged once with its widths.
 
 TEST (DrawnTextCheckHook, ACutLineIsLoggedOnceWithItsWidthsAndFittingOnesOnlyCount)
 {

@@ -7,23 +7,8 @@
 #include <cstdlib>
 
 // The test hook that logs the model generation each paint of the real application's window
-// showed: "1" in the environment installs it; a paint logs its generation once it changed,
-// after the paint, and the hook neither takes input nor asks for paints of its own.
-
-TEST (PaintedGenerationHook, OnlyOneInTheEnvironmentInstallsIt)
-{
-    struct Case
-    {
-        const char* value;
-        bool installs;
-    };
-
-    const Case cases[] = {{"1", true}, {" 1 ", true}, {nullptr, false}, {"", false}, {"0", false}, {"yes", false}};
-
-    for (const auto& c : cases)
-        EXPECT_EQ (qo::desktop::PaintedGenerationHook::isRequested (c.value), c.installs)
-            << (c.value != nullptr ? c.value : "(unset)");
-}
+// showed: a paint logs its generation once it changed, after the paint, and the hook neither
+// takes input nor asks for paints of its own.
 
 namespace qo::test::painted_generation
 {
