@@ -9,6 +9,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -72,25 +73,6 @@ namespace
             if (serverGone.load())
                 while (! shutdownHandled.load())
                     std::this_thread::yield();
-
-            gate->shut();
-
-            if (entry == nullptr)
-                return;
-
-            // A client that played and still may is kept for the next device (a change from one
-            // JACK device to another): it is inactive now, and leaves with none of our ports.
-            const auto reusable = everOpened && usable() &&
-                                  JackClients::withClient (*entry,
-                                                           [this] (jack_client_t* ours)
-                                                           {
-                                                               for (const auto side : {input, output})
-                                                                   for (auto* port : ports[side])
-                                                                       if (port != nullptr)
-                                                                           jack_port_unregister (ours, port);
-                                                           });
-
-            opener->giveBack (std::move (entry), reusable);
         }
 
         juce::StringArray getOutputChannelNames() override { return channelNames (output); }
@@ -104,7 +86,8 @@ namespace
         {
             close();
 
-            if (entry == nullptr && ! openClient())
+            // A device that saw its server go is replaced by the manager; it never opens again.
+            if (serverGone.load() || ! openClient())
                 return lastError = "No JACK client running";
 
             if (! usable())
@@ -137,12 +120,49 @@ namespace
             return {};
         }
 
+        /** Silent at once, and nothing of the device runs once it returns: its callback gate is
+            shut before the client is handed over. libjack's deactivation and the unregistering
+            of its ports wait for the server, so they run on a release's worker (bounded), which
+            gives the client back to the opener for the next open, of this device or another. */
         void close() override
         {
             stop();
+            opened.store (false);
 
-            if (opened.exchange (false) && usable())
-                JackClients::withClient (*entry, [] (jack_client_t* ours) { jack_deactivate (ours); });
+            if (entry == nullptr)
+                return;
+
+            gate->shut();
+
+            const auto reusable = everOpened && usable();
+            auto left = std::move (entry);
+            std::array<std::vector<jack_port_t*>, 2> leftPorts{std::move (ports[input]), std::move (ports[output])};
+            entry = nullptr;
+            client = nullptr;
+            active[input].store (0);
+            active[output].store (0);
+            ports[input].clear();
+            ports[output].clear();
+
+            // A dead client (its server went, or libjack freed it) asks nothing of libjack here.
+            if (! JackClients::usable (*left))
+            {
+                opener->giveBack (std::move (left), false);
+                return;
+            }
+
+            // A client that played and still may is kept for the next device (a change from one
+            // JACK device to another): it comes back inactive, with none of this device's ports.
+            opener->releaseAndGiveBack (
+                std::move (left),
+                [leftPorts] (jack_client_t* ours)
+                {
+                    for (const auto& side : leftPorts)
+                        for (auto* port : side)
+                            if (port != nullptr)
+                                jack_port_unregister (ours, port);
+                },
+                reusable);
         }
 
         bool isOpen() override { return opened.load(); }

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ namespace
         std::vector<std::shared_ptr<JackClients::Entry>> deadClosesPending;
         int closesRunning = 0;
         std::condition_variable closeEnded;
+        /** Clients whose release was abandoned, kept for good: libjack may still call their
+            callbacks with the gate their entry holds. */
+        std::vector<std::shared_ptr<JackClients::Entry>> abandoned;
     };
 
     Registry& registry()
@@ -52,6 +56,8 @@ namespace
         static auto* instance = new std::mutex();
         return *instance;
     }
+
+    std::atomic<std::uint64_t> abandonedReleases{0};
 
     /** Set by libjack's error function when an open cleans up the clients of a dead server. */
     std::atomic<bool> libraryCleanedUp{false};
@@ -241,8 +247,24 @@ JackClients::Library& JackClients::library()
 {
     static Library instance{[] (const char* name, jack_status_t* status)
                             { return jack_client_open (name, JackNoStartServer, status); },
-                            jack_client_close};
+                            jack_client_close, jack_deactivate};
     return instance;
+}
+
+std::atomic<int>& JackClients::releaseBoundMilliseconds()
+{
+    static std::atomic<int> milliseconds{static_cast<int> (releaseBound.count())};
+    return milliseconds;
+}
+
+void JackClients::setReleaseBound (std::chrono::milliseconds bound)
+{
+    {
+        const std::scoped_lock lock (registry().mutex);
+        releaseBoundMilliseconds().store (static_cast<int> (bound.count()));
+    }
+
+    registry().closeEnded.notify_all();
 }
 
 void JackClients::closeDeadClient (std::shared_ptr<Entry> entry)
@@ -339,8 +361,8 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name, bool* r
 
         std::erase_if (shared.entries, [] (const auto& entry) { return entry->state.load() == Entry::State::closed; });
 
-        // The server went a moment ago: no other runs yet, and libjack would make this open wait
-        // for the close (or free the client under it).
+        // The server went a moment ago, or a release runs: libjack would make this open wait for
+        // the close (or free the client under it).
         if (shared.closesRunning > 0)
             return nullptr;
 
@@ -355,6 +377,15 @@ std::shared_ptr<JackClients::Entry> JackClients::open (const char* name, bool* r
     std::shared_ptr<Entry> opened;
     {
         const std::scoped_lock libraryLock (libraryMutex());
+
+        // A release began meanwhile: it calls libjack without this lock, and an open that cleans
+        // up after a dead server would free its client under it.
+        {
+            const std::scoped_lock lock (shared.mutex);
+
+            if (shared.closesRunning > 0)
+                return nullptr;
+        }
 
         // The message thread should never get here: libjack may wait seconds for a server that is
         // stopping. Each such open is counted and logged, so a test can prove none happens while a
@@ -506,6 +537,190 @@ void JackClients::handOver (Entry& entry)
     }
 }
 
+//==============================================================================
+/** One release: what its worker and its bound share. */
+struct JackClients::Release
+{
+    std::shared_ptr<Entry> entry;
+    std::function<void (jack_client_t*)> afterDeactivate;
+    bool closeAfter = false;
+    std::function<void (bool)> finished;
+    /** Guarded by the registry's lock. */
+    bool settled = false;
+};
+
+bool JackClients::settle (Release& job, bool abandon, bool closed, bool deactivated)
+{
+    auto& shared = registry();
+    {
+        const std::scoped_lock lock (shared.mutex);
+
+        if (job.settled)
+            return false;
+
+        job.settled = true;
+        --shared.closesRunning;
+
+        if (abandon || closed)
+        {
+            job.entry->state.store (abandon ? Entry::State::abandoned : Entry::State::closed);
+            std::erase (shared.entries, job.entry);
+
+            if (abandon)
+                shared.abandoned.push_back (job.entry);
+        }
+        else
+        {
+            job.entry->state.store (Entry::State::open);
+        }
+    }
+
+    shared.closeEnded.notify_all();
+
+    if (abandon)
+    {
+        abandonedReleases.fetch_add (1);
+        juce::Logger::writeToLog (juce::String ("QO Studio JACK: a client's close did not end within ") +
+                                  juce::String (releaseBoundMilliseconds().load()) +
+                                  " ms; it is left to libjack and no longer waited for");
+    }
+
+    if (job.finished)
+        job.finished (! abandon && ! closed && deactivated);
+
+    return true;
+}
+
+void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jack_client_t*)> afterDeactivate,
+                           bool closeAfter, std::function<void (bool reusable)> finished)
+{
+    if (entry == nullptr)
+    {
+        if (finished)
+            finished (false);
+
+        return;
+    }
+
+    {
+        const std::scoped_lock lock (registry().mutex);
+
+        if (entry->state.load() == Entry::State::open)
+        {
+            entry->state.store (Entry::State::releasing);
+            // Counted as a close: opens answer "no server" until it ends, and the program's end
+            // waits for it.
+            ++registry().closesRunning;
+        }
+        else
+        {
+            entry = nullptr;
+        }
+    }
+
+    if (entry == nullptr)
+    {
+        if (finished)
+            finished (false);
+
+        return;
+    }
+
+    auto job = std::make_shared<Release>();
+    job->entry = entry;
+    job->afterDeactivate = std::move (afterDeactivate);
+    job->closeAfter = closeAfter;
+    job->finished = std::move (finished);
+
+    try
+    {
+        std::thread (
+            [job, library = library()]
+            {
+                ::pthread_setname_np (::pthread_self(), "QO JACK release");
+
+                // An open that began before the release waits here on its way out; every later one
+                // finds the release counted and stays out of libjack.
+                {
+                    const std::scoped_lock libraryLock (libraryMutex());
+                }
+
+                const auto stillOurs = [&job]
+                {
+                    const std::scoped_lock lock (registry().mutex);
+                    return ! job->settled;
+                };
+
+                auto* const client = job->entry->client;
+
+                // That open may have cleaned up after a dead server and freed the client.
+                if (job->entry->state.load() != Entry::State::releasing)
+                {
+                    settle (*job, false, true, false);
+                    return;
+                }
+
+                if (! stillOurs())
+                    return;
+
+                const auto deactivated = library.deactivate (client) == 0;
+
+                if (! stillOurs())
+                    return;
+
+                if (job->afterDeactivate)
+                    job->afterDeactivate (client);
+
+                if (job->closeAfter)
+                {
+                    if (! stillOurs())
+                        return;
+
+                    library.close (client);
+                }
+
+                settle (*job, false, job->closeAfter, deactivated);
+            })
+            .detach();
+
+        std::thread (
+            [job]
+            {
+                std::unique_lock lock (registry().mutex);
+                const auto started = std::chrono::steady_clock::now();
+
+                // The bound is read again at every wake: a test changes it while a release waits.
+                for (;;)
+                {
+                    if (job->settled)
+                        return;
+
+                    const auto deadline = started + std::chrono::milliseconds (releaseBoundMilliseconds().load());
+
+                    if (std::chrono::steady_clock::now() >= deadline)
+                        break;
+
+                    registry().closeEnded.wait_until (lock, deadline);
+                }
+
+                lock.unlock();
+                settle (*job, true, false, false);
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the client stays allocated rather than closed where the caller
+        // would wait for it.
+        settle (*job, true, false, false);
+    }
+}
+
+std::uint64_t JackClients::releasesAbandoned() noexcept
+{
+    return abandonedReleases.load();
+}
+
 std::uint64_t JackClients::opensOnMessageThread() noexcept
 {
     return opensOnTheMessageThread.load();
@@ -526,7 +741,8 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
         const std::scoped_lock lock (shared.mutex);
         const auto state = entry->state.load();
 
-        if (state == Entry::State::closed)
+        // A client in a release is closed there, and an abandoned one never.
+        if (state == Entry::State::closed || state == Entry::State::releasing || state == Entry::State::abandoned)
             return;
 
         if (state == Entry::State::handedOver)
@@ -542,10 +758,13 @@ void JackClients::close (const std::shared_ptr<Entry>& entry)
 
     {
         const std::scoped_lock lock (shared.mutex);
-        const auto previous = entry->state.exchange (Entry::State::closed);
+        const auto previous = entry->state.load();
 
-        if (previous == Entry::State::closed)
+        if (previous == Entry::State::closed || previous == Entry::State::releasing ||
+            previous == Entry::State::abandoned)
             return;
+
+        entry->state.store (Entry::State::closed);
 
         std::erase (shared.entries, entry);
 

@@ -62,7 +62,9 @@ public:
         {
             open,
             handedOver, ///< its server died; closed here before the next open or by its owner
+            releasing,  ///< its owner handed it to `release`: only the release's worker calls libjack for it
             closed,     ///< closed by us, or freed by libjack: never called again
+            abandoned,  ///< its release outlasted `releaseBound`: left to libjack, never called or freed by us
         };
 
         jack_client_t* const client;
@@ -128,11 +130,32 @@ public:
     static void handOver (Entry& entry);
 
     /** Closes the entry's client unless libjack or an earlier call already did; a client
-        handed over is closed on a thread of its own, and this returns at once. */
+        handed over is closed on a thread of its own, and this returns at once. A live client
+        is closed on the caller's thread: the message thread uses `release` instead. */
     static void close (const std::shared_ptr<Entry>& entry);
 
-    /** The program is ending: waits at most `bound` until no close of a dead client runs on
-        its thread (libjack's globals go with the process). True when none runs. */
+    /** The owner is done with a live client and goes on at once: a worker of ours deactivates
+        it, runs `afterDeactivate` with it (its ports unregistered there), and closes it when
+        `closeAfter`. A server that does not answer can keep libjack's deactivate or close
+        waiting for good, so the release is given `releaseBound`: past it the client is
+        abandoned (logged once), never called or freed by us again, and opens no longer wait
+        for it. Until the release ends or is abandoned, opens answer "no server" as while a dead
+        client closes. `finished` is called exactly once, with no lock of ours held, on the
+        worker or on the thread that abandoned it: true when the client is still open and
+        inactive (the owner may lend it again), false when it was closed, lost or abandoned.
+        An entry that is not open is finished at once (a dead one closed as `close` does).
+        Message thread. */
+    static void release (std::shared_ptr<Entry> entry, std::function<void (jack_client_t*)> afterDeactivate,
+                         bool closeAfter, std::function<void (bool reusable)> finished);
+
+    /** How long a release may take before its client is abandoned. */
+    static constexpr std::chrono::milliseconds releaseBound{2000};
+
+    /** How many releases were abandoned since the program started. */
+    static std::uint64_t releasesAbandoned() noexcept;
+
+    /** The program is ending: waits at most `bound` until no close of a dead client and no
+        release runs on its thread (libjack's globals go with the process). True when none runs. */
     static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
 
     /** Whether a client of ours is open and was told of no loss, or a close of a lost server's
@@ -172,7 +195,16 @@ private:
     {
         jack_client_t* (*open) (const char* name, jack_status_t* status);
         int (*close) (jack_client_t* client);
+        int (*deactivate) (jack_client_t* client);
     };
+
+    struct Release;
+    /** Ends a release once, by its worker or by its bound; whether this call ended it. */
+    static bool settle (Release& job, bool abandon, bool closed, bool deactivated);
+    /** The bound releases are given (`releaseBound`). */
+    static std::atomic<int>& releaseBoundMilliseconds();
+    /** A test changes the bound, also for the releases running. */
+    static void setReleaseBound (std::chrono::milliseconds bound);
 
     static Library& library();
     /** With the registry locked: starts the close of a client whose server went. */

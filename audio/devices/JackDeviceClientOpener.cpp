@@ -25,6 +25,8 @@ struct JackDeviceClientOpener::Shared
     bool wanted = false;
     bool opening = false;
     bool lent = false;
+    /** The lent client is on its way back from a release. */
+    bool returning = false;
     bool everLent = false;
     /** `drop` was the last word: the server went. A client given back then may be dead without
         having been told (its device went before libjack's loss reached it). */
@@ -79,10 +81,10 @@ void JackDeviceClientOpener::request()
         shared->serverGone = false;
     }
 
-    startIfWanted();
+    startIfWanted (shared);
 }
 
-void JackDeviceClientOpener::startIfWanted()
+void JackDeviceClientOpener::startIfWanted (const std::shared_ptr<Shared>& shared)
 {
     {
         const std::scoped_lock lock (shared->mutex);
@@ -130,14 +132,42 @@ void JackDeviceClientOpener::drop()
 
 void JackDeviceClientOpener::withdraw()
 {
-    JackClients::close (stopWanting());
+    JackClients::release (stopWanting(), {}, true, {});
+}
+
+void JackDeviceClientOpener::releaseAndGiveBack (std::shared_ptr<JackClients::Entry> entry,
+                                                 std::function<void (jack_client_t*)> afterDeactivate, bool reusable)
+{
+    // Only a client that may serve again is worth waiting for: one closed there is not.
+    {
+        const std::scoped_lock lock (shared->mutex);
+        shared->returning = reusable;
+    }
+
+    // The worker (or the bound) gives it back; the opener lives as long as the release.
+    JackClients::release (entry, std::move (afterDeactivate), ! reusable,
+                          [self = shared, entry] (bool stillOpen) { giveBackTo (self, entry, stillOpen); });
 }
 
 std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::take()
 {
     std::shared_ptr<JackClients::Entry> taken;
     {
-        const std::scoped_lock lock (shared->mutex);
+        std::unique_lock lock (shared->mutex);
+
+        if (shared->returning)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            shared->changed.wait_for (lock, JackClients::releaseBound + retryInterval,
+                                      [this] { return ! shared->returning; });
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started);
+
+            if (waited.count() >= 10)
+                juce::Logger::writeToLog ("QO Studio JACK: waited " + juce::String (static_cast<int> (waited.count())) +
+                                          " ms for " + juce::String (shared->whose) + " to come back from its close");
+        }
+
         taken = std::move (shared->ready);
 
         if (taken != nullptr && JackClients::usable (*taken))
@@ -176,10 +206,18 @@ std::shared_ptr<JackClients::Entry> JackDeviceClientOpener::openFirst()
 
 void JackDeviceClientOpener::giveBack (std::shared_ptr<JackClients::Entry> entry, bool reusable)
 {
+    giveBackTo (shared, std::move (entry), reusable);
+}
+
+void JackDeviceClientOpener::giveBackTo (const std::shared_ptr<Shared>& shared,
+                                         std::shared_ptr<JackClients::Entry> entry, bool reusable)
+{
     auto serverGone = false;
     {
         const std::scoped_lock lock (shared->mutex);
         shared->lent = false;
+        shared->returning = false;
+        shared->changed.notify_all();
 
         // Kept only while a client is wanted: one given back after the server went (the device
         // goes on the list change the loss makes, which may come before libjack tells the client)
@@ -202,7 +240,7 @@ void JackDeviceClientOpener::giveBack (std::shared_ptr<JackClients::Entry> entry
     JackClients::close (entry);
 
     // The server still runs as far as the type knows: the next device needs a client.
-    startIfWanted();
+    startIfWanted (shared);
 }
 
 bool JackDeviceClientOpener::hasClient() const

@@ -56,11 +56,11 @@ public:
     void drop();
 
     /** No client is wanted any more (the server still runs): no open is tried, and a ready
-        client is closed. The next `request` asks again. */
+        client is closed off this thread. The next `request` asks again. */
     void withdraw();
 
     /** The ready client, lent to the caller (a device) until it gives it back; null when none
-        is ready. */
+        is ready. A client still on its way back from a release is waited for (logged). */
     std::shared_ptr<JackClients::Entry> take();
     /** None was ready: asks for one, and when none was ever lent (the program's first device,
         at start-up or when the user first picks JACK) waits at most `bound` for it, logging
@@ -68,8 +68,16 @@ public:
     std::shared_ptr<JackClients::Entry> openFirst();
 
     /** The device that took the client goes: a client still usable, deactivated and with no
-        ports of the device, waits for the next device; any other is closed. */
+        ports of the device, waits for the next device; any other is closed. Any thread: a
+        release's worker gives the client back when it is done with it. */
     void giveBack (std::shared_ptr<JackClients::Entry> entry, bool reusable);
+
+    /** The device let its client go through `JackClients::release`, which gives it back when
+        done (closed there unless `reusable`): until then the client still counts as lent, and
+        `take` waits for a reusable one, at most the release's bound (a server that answers
+        takes a round trip or two). */
+    void releaseAndGiveBack (std::shared_ptr<JackClients::Entry> entry,
+                             std::function<void (jack_client_t*)> afterDeactivate, bool reusable);
 
     /** A client is ready or lent out: a device of the type can open now. */
     bool hasClient() const;
@@ -82,7 +90,9 @@ private:
     /** No open is tried any more; the ready client, taken out (null when none). */
     std::shared_ptr<JackClients::Entry> stopWanting();
     /** Starts the worker when a client is wanted and none is ready, opening or lent out. */
-    void startIfWanted();
+    static void startIfWanted (const std::shared_ptr<Shared>& shared);
+    static void giveBackTo (const std::shared_ptr<Shared>& shared, std::shared_ptr<JackClients::Entry> entry,
+                            bool reusable);
     static void openOnWorker (std::shared_ptr<Shared> shared);
     static void tellChanged (const std::shared_ptr<Shared>& shared);
     static void watchForFree (const std::shared_ptr<Shared>& shared, JackClients::Entry& entry);

@@ -275,14 +275,14 @@ void JackMidiInputs::dropClient()
     if (gate != nullptr)
         gate->shut();
 
-    // Closing a live client unregisters its ports and ends its threads; a dead one is closed
-    // elsewhere.
-    if (serverAlive)
-        JackClients::withClient (*entry, [] (jack_client_t* ours) { jack_deactivate (ours); });
-
     // A live client goes back closed: the next enabled input opens a fresh one, on the
-    // opener's thread, whose ports are all ours again.
-    opener->giveBack (std::move (entry), false);
+    // opener's thread, whose ports are all ours again. Its deactivation and close wait for the
+    // server, so they run on a release's worker, bounded; a dead one is closed elsewhere.
+    if (serverAlive)
+        opener->releaseAndGiveBack (std::move (entry), {}, false);
+    else
+        opener->giveBack (std::move (entry), false);
+
     entry.reset();
     gate.reset();
 }

@@ -1,6 +1,7 @@
 #include "audio/devices/JackClients.h"
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackServerWatch.h"
+#include "tests/audio/support/JackClientsTestAccess.h"
 #include "tests/audio/support/PrivateJackServer.h"
 #include "tests/support/LogCapture.h"
 
@@ -23,15 +24,6 @@
 // The client registry against a real, private JACK server that is killed under its clients, and
 // against stand-ins for libjack's open and close, one of which waits as a close does while its
 // server is still dying.
-
-namespace qo::audio
-{
-struct JackClientsTestAccess
-{
-    static JackClients::Library& library() { return JackClients::library(); }
-    static void waitUntilNoDeadClientCloses() { JackClients::waitUntilNoDeadClientCloses(); }
-};
-} // namespace qo::audio
 
 namespace
 {
@@ -332,7 +324,7 @@ protected:
     void SetUp() override
     {
         DyingServer::caller = std::this_thread::get_id();
-        JackClientsTestAccess::library() = {DyingServer::open, DyingServer::close};
+        JackClientsTestAccess::library() = {DyingServer::open, DyingServer::close, jack_deactivate};
     }
 
     void TearDown() override
@@ -520,7 +512,7 @@ protected:
     void SetUp() override
     {
         ServerWithThreads::reset();
-        JackClientsTestAccess::library() = {ServerWithThreads::open, ServerWithThreads::close};
+        JackClientsTestAccess::library() = {ServerWithThreads::open, ServerWithThreads::close, jack_deactivate};
     }
 
     void TearDown() override
@@ -622,7 +614,10 @@ namespace qo::test::jackclients
 class JackClientsFreedByLibjack : public ::testing::Test
 {
 protected:
-    void SetUp() override { JackClientsTestAccess::library() = {CleaningServer::open, CleaningServer::close}; }
+    void SetUp() override
+    {
+        JackClientsTestAccess::library() = {CleaningServer::open, CleaningServer::close, jack_deactivate};
+    }
     void TearDown() override { JackClientsTestAccess::library() = real; }
 
     const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
@@ -728,7 +723,7 @@ class JackClientsDuringACleanUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        JackClientsTestAccess::library() = {HeldCleaningServer::open, HeldCleaningServer::close};
+        JackClientsTestAccess::library() = {HeldCleaningServer::open, HeldCleaningServer::close, jack_deactivate};
         HeldCleaningServer::hold = false;
         HeldCleaningServer::letGoByTheTest = false;
         ours = JackClients::open ("QO Studio test");
@@ -811,4 +806,209 @@ TEST_F (JackClientsDuringACleanUp, ADeadClientIsHandedToItsCloseWithoutWaitingFo
     HeldCleaningServer::letGo();
     opening.join();
     EXPECT_TRUE (HeldCleaningServer::letGoByTheTest) << "the close waited for the open to end";
+}
+
+namespace
+{
+/**
+    libjack as a server that stops answering: an open finds a client (made up, never
+    dereferenced), and a deactivate waits until the test answers for the server (or a safety
+    bound passes: a test that failed must not hang). Every close is counted by client.
+*/
+struct SilentServer
+{
+    static inline char madeUpClients[4]{};
+    static inline int opens = 0;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool answers = true;
+    static inline int deactivatesWaiting = 0;
+    static inline int closes[4]{};
+
+    static jack_client_t* open (const char*, jack_status_t*)
+    {
+        const std::scoped_lock lock (mutex);
+        return reinterpret_cast<jack_client_t*> (&madeUpClients[opens++ % 4]);
+    }
+
+    static int deactivate (jack_client_t*)
+    {
+        std::unique_lock lock (mutex);
+        ++deactivatesWaiting;
+        changed.notify_all();
+        changed.wait_for (lock, std::chrono::seconds (20), [] { return answers; });
+        --deactivatesWaiting;
+        changed.notify_all();
+        return 0;
+    }
+
+    static int close (jack_client_t* client)
+    {
+        const std::scoped_lock lock (mutex);
+        ++closes[reinterpret_cast<char*> (client) - madeUpClients];
+        return 0;
+    }
+
+    static int closesOf (const JackClients::Entry& entry)
+    {
+        const std::scoped_lock lock (mutex);
+        return closes[reinterpret_cast<char*> (entry.client) - madeUpClients];
+    }
+
+    static bool waitUntilADeactivateWaits()
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, std::chrono::seconds (20), [] { return deactivatesWaiting > 0; });
+    }
+
+    static void answer (bool nowAnswers)
+    {
+        const std::scoped_lock lock (mutex);
+        answers = nowAnswers;
+        changed.notify_all();
+    }
+
+    static bool waitUntilNoDeactivateWaits()
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, std::chrono::seconds (20), [] { return deactivatesWaiting == 0; });
+    }
+};
+
+/** What a release tells its owner: how often, and with what. */
+struct ReleaseWitness
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> reusable{false};
+
+    std::function<void (bool)> finished()
+    {
+        return [this] (bool stillOpen)
+        {
+            reusable.store (stillOpen);
+            ++calls;
+        };
+    }
+};
+} // namespace
+
+namespace qo::test::jackclients
+{
+class JackClientsWithASilentServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SilentServer::answer (true);
+        std::fill (std::begin (SilentServer::closes), std::end (SilentServer::closes), 0);
+        // No bound passes unless a test says so, however slow the machine.
+        JackClientsTestAccess::setReleaseBound (std::chrono::minutes (10));
+        JackClientsTestAccess::library() = {SilentServer::open, SilentServer::close, SilentServer::deactivate};
+    }
+
+    void TearDown() override
+    {
+        SilentServer::answer (true);
+        SilentServer::waitUntilNoDeactivateWaits();
+        JackClientsTestAccess::waitUntilNoDeadClientCloses();
+        JackClientsTestAccess::restoreReleaseBound();
+        JackClientsTestAccess::library() = real;
+    }
+
+    const std::decay_t<decltype (JackClientsTestAccess::library())> real = JackClientsTestAccess::library();
+};
+} // namespace qo::test::jackclients
+
+using qo::test::jackclients::JackClientsWithASilentServer;
+
+TEST_F (JackClientsWithASilentServer, AReleaseDeactivatesOffTheCallersThreadAndKeepsOrClosesTheClientAsAsked)
+{
+    const struct
+    {
+        bool closeAfter;
+        State state;
+        int closes;
+        bool reusable;
+    } cases[] = {{false, State::open, 0, true}, {true, State::closed, 1, false}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.closeAfter ? "closed after" : "kept");
+        const auto entry = JackClients::open ("QO Studio test");
+        ASSERT_NE (entry, nullptr);
+        std::atomic<bool> portsLeftOnTheWorker{false};
+        const auto caller = std::this_thread::get_id();
+        ReleaseWitness witness;
+
+        JackClients::release (
+            entry, [&] (jack_client_t*) { portsLeftOnTheWorker.store (std::this_thread::get_id() != caller); },
+            c.closeAfter, witness.finished());
+
+        ASSERT_TRUE (qo::test::waitFor ([&] { return witness.calls.load() > 0; }));
+        EXPECT_TRUE (portsLeftOnTheWorker.load());
+        EXPECT_EQ (witness.calls.load(), 1);
+        EXPECT_EQ (witness.reusable.load(), c.reusable);
+        EXPECT_EQ (entry->state.load(), c.state);
+        EXPECT_EQ (SilentServer::closesOf (*entry), c.closes);
+        JackClients::close (entry);
+    }
+}
+
+TEST_F (JackClientsWithASilentServer, AReleaseTheServerNeverAnswersIsAbandonedOnceAndTheNextOpenIsServed)
+{
+    const qo::test::LogCapture log ("QO Studio JACK: a client's close");
+    const auto stuck = JackClients::open ("QO Studio test");
+    ASSERT_NE (stuck, nullptr);
+    const auto abandonedBefore = JackClients::releasesAbandoned();
+    SilentServer::answer (false);
+    ReleaseWitness witness;
+
+    // The caller goes on while libjack waits for the server (which answers only at the end).
+    JackClients::release (stuck, {}, true, witness.finished());
+    ASSERT_TRUE (SilentServer::waitUntilADeactivateWaits());
+    EXPECT_FALSE (JackClients::usable (*stuck));
+    EXPECT_EQ (witness.calls.load(), 0);
+
+    // Past the bound the client is left to libjack, and opens reach it again.
+    JackClientsTestAccess::setReleaseBound (std::chrono::milliseconds (0));
+    ASSERT_TRUE (qo::test::waitFor ([&] { return witness.calls.load() > 0; }));
+    EXPECT_EQ (stuck->state.load(), State::abandoned);
+    EXPECT_FALSE (witness.reusable.load());
+    EXPECT_EQ (JackClients::releasesAbandoned(), abandonedBefore + 1);
+    const auto next = JackClients::open ("QO Studio test");
+    ASSERT_NE (next, nullptr) << "an open waited for the stuck release";
+    EXPECT_NE (next->client, stuck->client);
+
+    // The server answers at last: the stuck worker leaves the abandoned client alone, and so
+    // does its owner's close.
+    SilentServer::answer (true);
+    ASSERT_TRUE (SilentServer::waitUntilNoDeactivateWaits());
+    JackClients::close (stuck);
+    JackClientsTestAccess::waitUntilNoDeadClientCloses();
+    EXPECT_EQ (SilentServer::closesOf (*stuck), 0) << "an abandoned client was freed";
+    EXPECT_EQ (witness.calls.load(), 1);
+    EXPECT_EQ (stuck->state.load(), State::abandoned);
+    EXPECT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+    JackClients::close (next);
+}
+
+TEST_F (JackClientsWithASilentServer, WhileAReleaseRunsAnOpenAnswersNoServerWithoutReachingLibjack)
+{
+    const auto releasing = JackClients::open ("QO Studio test");
+    ASSERT_NE (releasing, nullptr);
+    SilentServer::answer (false);
+    ReleaseWitness witness;
+    JackClients::release (releasing, {}, false, witness.finished());
+    ASSERT_TRUE (SilentServer::waitUntilADeactivateWaits());
+
+    const auto opensBefore = SilentServer::opens;
+    EXPECT_EQ (JackClients::open ("QO Studio test"), nullptr);
+    EXPECT_EQ (SilentServer::opens, opensBefore) << "an open reached libjack while a release ran without the lock";
+    EXPECT_TRUE (JackClients::clientsRunOrClose()) << "a failed open then says nothing of the server";
+
+    SilentServer::answer (true);
+    ASSERT_TRUE (qo::test::waitFor ([&] { return witness.calls.load() > 0; }));
+    EXPECT_TRUE (witness.reusable.load());
+    JackClients::close (releasing);
+    EXPECT_EQ (SilentServer::closesOf (*releasing), 1);
 }
