@@ -1,5 +1,6 @@
 #include "audio/devices/JackAudioDeviceType.h"
 
+#include "audio/devices/DeviceBlockFrame.h"
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 #include "audio/devices/JackClockOnEngineClock.h"
@@ -356,13 +357,17 @@ namespace
                 // over to the high-resolution millisecond counter by reading both now: a callback
                 // woken late on a loaded machine still stamps its block with the frames' time, so
                 // a hit placed by its time (a JACK MIDI event by its frame) lands on its frame.
-                const auto cycleStartMicroseconds = jack_frames_to_time (client, jack_last_frame_time (client));
+                const auto cycleStartFrame = jack_last_frame_time (client);
+                const auto cycleStartMicroseconds = jack_frames_to_time (client, cycleStartFrame);
                 const auto hostTimeNs =
                     static_cast<std::uint64_t> (std::max (0.0, static_cast<double> (cycleStartMicroseconds) * 1.0e-6 +
                                                                    jackClockToEngineClockSeconds()) *
                                                 1.0e9);
                 juce::AudioIODeviceCallbackContext context;
                 context.hostTimeNs = &hostTimeNs;
+                // The frame itself too: a JACK MIDI event comes with its frame, and is placed where
+                // this block's frame was heard, whatever either time conversion said.
+                const ScopedDeviceBlockFrame blockFrame (cycleStartFrame);
                 current->audioDeviceIOCallbackWithContext (channelPointers[input].data(), counts[input],
                                                            channelPointers[output].data(), counts[output],
                                                            static_cast<int> (frames), context);

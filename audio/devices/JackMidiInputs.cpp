@@ -9,15 +9,22 @@
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qo::audio
 {
 namespace
 {
-    /** Each queued event: its slot, its length (two bytes), a spare byte and the moment it was
-        played (a double, see `process`), then its bytes. */
-    constexpr int headerBytes = 4 + static_cast<int> (sizeof (double));
+    /** Each queued event: its slot, its length (two bytes), whether its frame is known (a
+        byte), the moment it was played (a double, see `process`) and its frame (four bytes),
+        then its bytes. */
+    constexpr int headerBytes = 4 + static_cast<int> (sizeof (double)) + static_cast<int> (sizeof (jack_nframes_t));
+    constexpr int frameOffset = 4 + static_cast<int> (sizeof (double));
+
+    /** How long a delivery waits for the audio device to play an event's frame (ours may run
+        just before the device's in a cycle): the device plays it within the same cycle. */
+    constexpr double longestFrameWaitMilliseconds = 50.0;
 
     juce::String portOf (const juce::String& identifier)
     {
@@ -151,6 +158,12 @@ void JackMidiInputs::setReceiver (Receiver newReceiver)
 {
     const std::scoped_lock lock (deliveryMutex);
     receiver = std::move (newReceiver);
+}
+
+void JackMidiInputs::setFrameClock (FrameClock clock)
+{
+    const std::scoped_lock lock (deliveryMutex);
+    frameClock = std::move (clock);
 }
 
 void JackMidiInputs::setSourcesChangedListener (std::function<void()> listener)
@@ -400,6 +413,13 @@ void JackMidiInputs::deliver()
             std::memcpy (&playedSeconds, header + 4, sizeof (playedSeconds));
             readBytes (event.data(), size);
 
+            if (header[3] != 0)
+            {
+                jack_nframes_t frame = 0;
+                std::memcpy (&frame, header + frameOffset, sizeof (frame));
+                playedSeconds = heardSecondsOf (frame, playedSeconds);
+            }
+
             const std::scoped_lock lock (deliveryMutex);
             const auto& identifier = slots[static_cast<std::size_t> (slot)].identifier;
 
@@ -409,8 +429,42 @@ void JackMidiInputs::deliver()
     }
 }
 
+double JackMidiInputs::heardSecondsOf (std::uint32_t frame, double converted)
+{
+    // The server's time of a frame is what its timer said when our client asked: a server that
+    // stretched a cycle and then ran the late ones back to back crowds the frames of those
+    // cycles into a few milliseconds, while the device heard them a cycle apart. The device's own
+    // pairs place the event where its frame was played. Only a frame of the cycle being played
+    // now is waited for, never longer than the bound.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + longestFrameWaitMilliseconds;
+
+    for (;;)
+    {
+        DeviceFrameMoment moment;
+
+        {
+            const std::scoped_lock lock (deliveryMutex);
+
+            if (frameClock == nullptr)
+                return converted;
+
+            moment = frameClock (frame);
+        }
+
+        if (moment.heard == DeviceFrameMoment::Heard::at)
+            return moment.seconds;
+
+        if (moment.heard == DeviceFrameMoment::Heard::unknown || deliveryQuit.load() ||
+            juce::Time::getMillisecondCounterHiRes() > deadline)
+            return converted;
+
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+}
+
 //==============================================================================
-bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds) noexcept
+bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds,
+                           std::optional<jack_nframes_t> frame) noexcept
 {
     if (size == 0 || size > static_cast<std::size_t> (maximumEventBytes) ||
         queue.getFreeSpace() < headerBytes + static_cast<int> (size))
@@ -423,8 +477,10 @@ bool JackMidiInputs::push (int slot, const jack_midi_data_t* data, std::size_t s
     record[0] = static_cast<std::uint8_t> (slot);
     record[1] = static_cast<std::uint8_t> (size & 0xff);
     record[2] = static_cast<std::uint8_t> ((size >> 8) & 0xff);
-    record[3] = 0;
+    record[3] = frame.has_value() ? 1 : 0;
     std::memcpy (record + 4, &playedSeconds, sizeof (playedSeconds));
+    const auto frameValue = frame.value_or (0);
+    std::memcpy (record + frameOffset, &frameValue, sizeof (frameValue));
     std::memcpy (record + headerBytes, data, size);
 
     const auto total = headerBytes + static_cast<int> (size);
@@ -474,7 +530,10 @@ void JackMidiInputs::process (jack_nframes_t frames) noexcept
             jack_midi_event_t event{};
 
             if (jack_midi_event_get (&event, buffer, i) == 0)
-                pushed = push (index, event.buffer, event.size, playedAt (event.time)) || pushed;
+                pushed =
+                    push (index, event.buffer, event.size, playedAt (event.time),
+                          client != nullptr ? std::optional<jack_nframes_t> (cycleStart + event.time) : std::nullopt) ||
+                    pushed;
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/AudioDeviceChoices.h"
+#include "audio/devices/DeviceBlockFrame.h"
 #include "audio/devices/JackCallbackGate.h"
 #include "audio/devices/JackClients.h"
 #include "audio/devices/JackDeviceClientOpener.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -85,6 +87,15 @@ public:
         previous receiver. */
     void setReceiver (Receiver receiver);
 
+    /** Delivery thread: when a frame of the server's clock was heard (the audio device's own
+        frame-to-time pairs), for each event's frame. */
+    using FrameClock = std::function<DeviceFrameMoment (std::uint32_t frame)>;
+
+    /** Where each message's time comes from: the moment its frame was heard by `clock`, when it
+        knows the frame, else the server's time of the frame. Empty: the server's time. After it
+        returns no delivery asks the previous clock. */
+    void setFrameClock (FrameClock clock);
+
     /** Called after the server watch's answer changed (a source came or went, a server was
         found or lost), once the enabled inputs are connected again. */
     void setSourcesChangedListener (std::function<void()> listener);
@@ -131,10 +142,14 @@ private:
     void startDelivery();
     void stopDelivery();
     void deliver();
+    /** Delivery thread: when the event at `frame` was heard by the frame clock; `converted` (the
+        server's time of it) when the clock cannot tell. */
+    double heardSecondsOf (std::uint32_t frame, double converted);
 
     /** JACK's process thread. */
     void process (jack_nframes_t frames) noexcept;
-    bool push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds) noexcept;
+    bool push (int slot, const jack_midi_data_t* data, std::size_t size, double playedSeconds,
+               std::optional<jack_nframes_t> frame) noexcept;
     static int processCallback (jack_nframes_t frames, void* gate);
     static void shutdownCallback (jack_status_t, const char*, void* gate);
     /** libjack's notification thread. */
@@ -163,6 +178,7 @@ private:
 
     std::mutex deliveryMutex;
     Receiver receiver;
+    FrameClock frameClock;
     sem_t wake{};
     std::atomic<bool> deliveryQuit{false};
     std::thread delivery;

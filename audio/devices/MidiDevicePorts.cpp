@@ -53,6 +53,11 @@ void SystemMidiDevicePorts::setMessageReceiver (MessageReceiver receiver)
     jackInputs->setReceiver (std::move (receiver));
 }
 
+void SystemMidiDevicePorts::setFrameClock (FrameClock clock)
+{
+    jackInputs->setFrameClock (std::move (clock));
+}
+
 void SystemMidiDevicePorts::setInputsChangedListener (std::function<void()> listener)
 {
     jackInputs->setSourcesChangedListener (std::move (listener));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/AudioDeviceChoices.h"
+#include "audio/devices/DeviceBlockFrame.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -44,6 +45,14 @@ public:
         receiver. */
     virtual void setMessageReceiver (MessageReceiver receiver) { juce::ignoreUnused (receiver); }
 
+    /** When a frame of the audio device's clock was heard, asked on the MIDI thread for a
+        message that comes with its frame (JACK's): see `JackMidiInputs::setFrameClock`. */
+    using FrameClock = std::function<DeviceFrameMoment (std::uint32_t frame)>;
+
+    /** Where messages that come with their frame take their time from; empty: their input's
+        own time. After it returns no delivery asks the previous clock. */
+    virtual void setFrameClock (FrameClock clock) { juce::ignoreUnused (clock); }
+
     /** Called on the message thread when the inputs offered may have changed (a source that
         came or went); empty: no one listens. Ports that cannot tell never call it. */
     virtual void setInputsChangedListener (std::function<void()> listener) { juce::ignoreUnused (listener); }
@@ -65,6 +74,7 @@ public:
     std::vector<MidiPortChoice> availableOutputs() override;
     void setInputEnabled (const juce::String& identifier, bool enabled) override;
     void setMessageReceiver (MessageReceiver receiver) override;
+    void setFrameClock (FrameClock clock) override;
     /** Told when the JACK server's MIDI sources change, as the server watch sees them. */
     void setInputsChangedListener (std::function<void()> listener) override;
 

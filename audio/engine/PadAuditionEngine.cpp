@@ -198,6 +198,11 @@ void PadAuditionEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     deviceLifecycleSerial.fetch_add (1, std::memory_order_acq_rel);
     stopRenderAheadWorker();
 
+    // Not called back yet: the device thread's measures start over with this device's clock.
+    previousDeviceBlockStartSeconds.reset();
+    previousDeviceBlockHeardUntil.reset();
+    deviceFrameTimes.forget();
+
     const auto deviceRate = device->getCurrentSampleRate();
 
     if (deviceRate > 0.0 && std::isfinite (deviceRate))
@@ -301,7 +306,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
     const auto startSeconds = transport.nowSeconds();
     const auto blockStartSeconds = deviceBlockStartSeconds (context, startSeconds);
     const auto samples = std::max (numSamples, 0);
-    measureDeviceBlockHeard (blockStartSeconds, startSeconds, samples);
+    measureDeviceBlockHeard (blockStartSeconds, startSeconds, samples, ScopedDeviceBlockFrame::current());
 
     callbackBlocks.fetch_add (1, std::memory_order_relaxed);
     deviceBlockSize.store (samples, std::memory_order_relaxed);
@@ -332,7 +337,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
         }
         else if (! pullRenderAhead (inputs, output, samples, startSeconds))
         {
-            renderBlock (inputChannelData, inputs, output, samples, true, blockStartSeconds);
+            renderBlock (inputChannelData, inputs, output, samples, true, blockStartSeconds, BlockHeard::asDeviceBlock);
             resumeRenderAheadAfterDirectBlock (inputs, output, samples);
         }
     }
@@ -352,7 +357,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext (const float* const* in
 }
 
 void PadAuditionEngine::measureDeviceBlockHeard (std::optional<double> blockStartSeconds, double callbackStartSeconds,
-                                                 int numSamples) noexcept
+                                                 int numSamples, std::optional<std::uint32_t> firstDeviceFrame) noexcept
 {
     // A device that tells its blocks' times (JACK's frame clock) paces them as it plays them:
     // the time between two blocks is how long the first one took to be heard. A pace far from
@@ -372,6 +377,33 @@ void PadAuditionEngine::measureDeviceBlockHeard (std::optional<double> blockStar
     deviceBlockHeardSeconds = blockStartSeconds.value_or (callbackStartSeconds);
     previousDeviceBlockStartSeconds = blockStartSeconds;
     previousDeviceBlockFrames = numSamples;
+
+    if (numSamples <= 0)
+        return;
+
+    // A block stamped before the last one was over (a server catching up runs cycles back to
+    // back; a stale stamp replaced by the callback's time, then a good one again) is heard from
+    // where the last one ended until where its own stamp says it ends, at least a short while:
+    // two frames never share a moment, so that a moment of the history, and the moment of a
+    // frame given by the pairs below, is one frame's.
+    const auto frames = static_cast<double> (numSamples);
+
+    if (previousDeviceBlockHeardUntil.has_value() && deviceBlockHeardSeconds < *previousDeviceBlockHeardUntil)
+    {
+        constexpr double shortestShareOfPace = 1.0 / 16.0;
+        const auto until =
+            std::max (deviceBlockHeardSeconds + frames * deviceSecondsPerFrame,
+                      *previousDeviceBlockHeardUntil + frames * deviceSecondsPerFrame * shortestShareOfPace);
+        deviceBlockHeardSeconds = *previousDeviceBlockHeardUntil;
+        deviceSecondsPerFrame = (until - deviceBlockHeardSeconds) / frames;
+    }
+
+    previousDeviceBlockHeardUntil = deviceBlockHeardSeconds + frames * deviceSecondsPerFrame;
+
+    if (firstDeviceFrame.has_value())
+        deviceFrameTimes.note (*firstDeviceFrame, numSamples, deviceBlockHeardSeconds, deviceSecondsPerFrame);
+    else
+        deviceFrameTimes.forget();
 }
 
 void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int numInputChannels,
@@ -404,6 +436,10 @@ void PadAuditionEngine::renderBlock (const float* const* inputChannelData, int n
                              secondsPerFrame);
         break;
     }
+    case BlockHeard::asDeviceBlock:
+        transport.noteHeard (span, 0.0, static_cast<double> (numSamples), deviceBlockHeardSeconds,
+                             deviceSecondsPerFrame);
+        break;
     case BlockHeard::whenPlayed:
         renderAheadRenderedSpan = span;
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/BackgroundRelease.h"
+#include "audio/engine/DeviceFrameTimes.h"
 #include "audio/engine/EngineCommand.h"
 #include "audio/engine/EngineCommandQueue.h"
 #include "audio/engine/EnginePerformanceStats.h"
@@ -188,7 +189,10 @@ public:
         /** As the device takes its frames out of the render-ahead FIFO. */
         whenPlayed,
         /** Not again: frames rendered once more that were noted when they were played. */
-        already
+        already,
+        /** At once, as the device block the device thread renders it for
+            (`audioDeviceIOCallbackWithContext`): heard as that block was measured. */
+        asDeviceBlock
     };
 
     /** Device thread (`processAllCommands` true) or render-ahead worker (false, no
@@ -534,6 +538,14 @@ public:
     {
         return transport.ticksHeardAt (playedSeconds);
     }
+    /** Any thread: when frame `frame` of the device's own frame clock (`ScopedDeviceBlockFrame`:
+        JACK's frame time) was heard on the engine's clock, as the blocks of that frame went into
+        the history of what was heard: given to `playheadTicksHeardAt`, it finds the tick the
+        device played at that frame. For a note that comes with its frame (a JACK MIDI event). */
+    DeviceFrameMoment deviceFrameHeardAt (std::uint32_t frame) const noexcept
+    {
+        return deviceFrameTimes.momentOf (frame);
+    }
 
     //==============================================================================
     // Commands (message thread unless stated)
@@ -873,9 +885,10 @@ private:
         just taken out of the FIFO and are heard from the present device block's first frame. */
     void noteRenderAheadFramesPlayed (std::uint64_t firstFrame, int frames) noexcept;
     /** Device thread, at the start of a callback: when its block's first frame is heard, and
-        how far apart its frames are heard. */
-    void measureDeviceBlockHeard (std::optional<double> blockStartSeconds, double callbackStartSeconds,
-                                  int numSamples) noexcept;
+        how far apart its frames are heard; with the frame it begins at on the device's clock
+        (when the device tells it), kept as a frame-to-time pair. */
+    void measureDeviceBlockHeard (std::optional<double> blockStartSeconds, double callbackStartSeconds, int numSamples,
+                                  std::optional<std::uint32_t> firstDeviceFrame) noexcept;
     void discardRenderAhead() noexcept;
     bool tryDiscardRenderAhead() noexcept;
     bool isRenderAheadUsable (int numInputChannels, const juce::AudioBuffer<float>& output, int numSamples,
@@ -1172,6 +1185,12 @@ private:
     double deviceSecondsPerFrame = 0.0;
     std::optional<double> previousDeviceBlockStartSeconds;
     int previousDeviceBlockFrames = 0;
+    // Where the last device block's frames were heard until (device thread): a block stamped
+    // earlier (a server catching up runs its cycles back to back, a stale stamp replaced) is heard
+    // from there on, so that each moment of the history is one frame's.
+    std::optional<double> previousDeviceBlockHeardUntil;
+    // The device blocks' frame-to-time pairs (device thread writes, any thread reads).
+    DeviceFrameTimes deviceFrameTimes;
     // The states blocks rendered ahead began with (worker writes, device thread reads while the
     // worker is kept out), and the worker's count of blocks, which picks the next entry.
     std::unique_ptr<std::array<RenderAheadRewindPoint, renderAheadRewindPointCount>> rewindPoints;

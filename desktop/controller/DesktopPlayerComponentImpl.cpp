@@ -187,6 +187,9 @@ DesktopPlayerComponent::Impl::Impl (juce::ApplicationProperties& propertiesToUse
     deviceCoordinator.getStore().getMidiPorts().setMessageReceiver (
         [this] (const juce::String& identifier, const juce::MidiMessage& message)
         { handleMidiInput (identifier, message); });
+    // A JACK MIDI event is placed where the device played its frame, by the engine's own pairs.
+    deviceCoordinator.getStore().getMidiPorts().setFrameClock ([this] (std::uint32_t frame)
+                                                               { return engine.deviceFrameHeardAt (frame); });
     deviceManager->addAudioCallback (&engine);
     deviceManager->addChangeListener (this);
     startTimerHz (timerHz);
@@ -217,6 +220,7 @@ DesktopPlayerComponent::Impl::~Impl()
     deviceManager->removeChangeListener (this);
     deviceManager->removeMidiInputDeviceCallback ({}, this);
     deviceCoordinator.getStore().getMidiPorts().setMessageReceiver ({});
+    deviceCoordinator.getStore().getMidiPorts().setFrameClock ({});
     deviceManager->removeAudioCallback (&engine);
     deviceCoordinator.onChanged = nullptr;
 

@@ -257,3 +257,90 @@ TEST (JackMidiInputs, AKeyboardSwitchedOffAndOnIsConnectedAgainWithoutAnyoneList
 
     inputs.setReceiver ({});
 }
+
+TEST (JackMidiInputs, AMessageTakesTheTimeItsFrameWasHeardByTheFrameClockAndTheServersTimeWhenItCannotTell)
+{
+    ScratchFolder folder;
+    PrivateJackServer server (folder.file);
+
+    if (const auto why = server.start(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    JackMidiSender keyboard;
+    ASSERT_TRUE (keyboard.isOpen());
+
+    // The frame clock tells a moment of its own for each frame, but only once it has been asked
+    // for it before (the audio device plays the frame just after our client read it): the
+    // delivery waits for the device rather than taking the server's time.
+    using Heard = qo::audio::DeviceFrameMoment::Heard;
+    std::mutex asking;
+    std::vector<std::uint32_t> asked;
+    auto tells = true;
+    const auto heardSeconds = [] (std::uint32_t frame)
+    { return 1000.0 + static_cast<double> (frame % 48000u) / 48000.0; };
+
+    Received received;
+    JackMidiInputs inputs;
+    inputs.setReceiver ([&received] (const juce::String& id, const juce::MidiMessage& message)
+                        { received.take (id, message); });
+    inputs.setFrameClock (
+        [&] (std::uint32_t frame)
+        {
+            const std::scoped_lock lock (asking);
+            const auto again = ! asked.empty() && asked.back() == frame;
+            asked.push_back (frame);
+
+            if (! tells)
+                return qo::audio::DeviceFrameMoment{};
+
+            return again ? qo::audio::DeviceFrameMoment{Heard::at, heardSeconds (frame)}
+                         : qo::audio::DeviceFrameMoment{Heard::notYet, 0.0};
+        });
+    inputs.setInputEnabled (keyboard.identifier(), true);
+    const auto ourPort = juce::String (JackMidiInputs::clientName) + ":midi_in_1";
+    ASSERT_TRUE (waitFor ([&] { return connectionsOf (ourPort).contains (keyboard.portName()); }));
+
+    // Three notes exactly 1,000 frames apart on the server's clock.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (keyboard.sendAfter (juce::MidiMessage::noteOn (1, 48 + i, static_cast<juce::uint8> (100)),
+                                         i == 0 ? 0 : 1000));
+
+    ASSERT_TRUE (waitFor ([&] { return received.count() >= 3; }));
+
+    {
+        const std::scoped_lock lock (asking);
+        const std::scoped_lock lockReceived (received.mutex);
+        ASSERT_EQ (asked.size(), 6u) << "each frame asked for until the device had played it";
+
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            const auto frame = asked[2 * i];
+            EXPECT_EQ (asked[2 * i + 1], frame);
+            EXPECT_DOUBLE_EQ (received.messages[i].getTimeStamp(), heardSeconds (frame)) << "note " << i;
+
+            if (i > 0)
+            {
+                EXPECT_EQ (frame - asked[2 * i - 2], 1000u) << "note " << i << " carries its own frame";
+            }
+        }
+    }
+
+    // A clock that cannot tell (no JACK device plays): the server's time of the frame, on the
+    // engine's clock.
+    {
+        const std::scoped_lock lock (asking);
+        tells = false;
+    }
+
+    ASSERT_TRUE (keyboard.send (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100))));
+    ASSERT_TRUE (waitFor ([&] { return received.count() >= 4; }));
+
+    {
+        const std::scoped_lock lockReceived (received.mutex);
+        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        EXPECT_NEAR (received.messages[3].getTimeStamp(), now, 5.0);
+    }
+
+    inputs.setReceiver ({});
+    inputs.setFrameClock ({});
+}

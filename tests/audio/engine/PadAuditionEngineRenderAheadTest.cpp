@@ -1150,6 +1150,138 @@ namespace
             }
     }
 
+    /**
+        A song heard through render-ahead on a device that numbers its frames (as JACK's frame
+        clock does, from near the end of its 32-bit range, so it wraps) and stamps each block:
+        128-frame blocks at 48 kHz, one after another from 100 s, until the server stretches the
+        cycle of block `stretched` by `stall` and then runs the late cycles back to back, 0.1 ms
+        apart, until it has caught up with its plan. The stretched block's stamp is the plan's,
+        over a second before its callback (the engine takes the callback's time instead); the
+        catch-up blocks are stamped as they were woken, crowded together.
+    */
+    class CatchingUpDeviceSong
+    {
+    public:
+        static constexpr int block = 128;
+        static constexpr int ahead = 512;
+        static constexpr std::uint32_t firstFrame = 0xffffffffu - 40000u;
+
+        CatchingUpDeviceSong (int stretchedBlock, double stallSeconds)
+        {
+            const auto period = block / padAuditionEngineRenderAheadRate;
+            const auto planned = [period] (int n) { return 100.0 + n * period; };
+
+            // Until 40 blocks after the catch-up.
+            for (int n = 0, onPlan = 0; onPlan < 40; ++n)
+            {
+                const auto woken = n < stretchedBlock    ? planned (n)
+                                   : n == stretchedBlock ? planned (n) + stallSeconds
+                                                         : std::max (callbacks.back() + 0.0001, planned (n));
+                callbacks.push_back (woken);
+                stamps.push_back (n == stretchedBlock ? planned (n) : woken);
+                onPlan = n > stretchedBlock && woken == planned (n) ? onPlan + 1 : 0;
+            }
+
+            engine->setExternalPluginProcessor (&host);
+            engine->audioDeviceAboutToStart (&device);
+            EXPECT_TRUE (engine->updatePadPlaybackSettings (0, padSource (1, "render-ahead-catch-up.wav", 96000)));
+            EXPECT_TRUE (playOneBarOfPadOne (*engine));
+            engine->setRenderAheadBlockSize (ahead);
+            engine->restartRenderAhead();
+        }
+
+        ~CatchingUpDeviceSong() { engine->audioDeviceStopped(); }
+
+        int blocks() const { return static_cast<int> (callbacks.size()); }
+
+        /** The device's frame number of frame `frame` of the song. */
+        static std::uint32_t deviceFrame (int frame) { return firstFrame + static_cast<std::uint32_t> (frame); }
+
+        /** Plays every block, each once the worker has filled the FIFO. */
+        void play()
+        {
+            engine->playFromTick (0);
+
+            for (int n = 0; n < blocks(); ++n)
+            {
+                clock.seconds = callbacks[static_cast<std::size_t> (n)];
+                const auto hostTimeNs =
+                    static_cast<std::uint64_t> (std::llround (stamps[static_cast<std::size_t> (n)] * 1.0e9));
+                juce::AudioIODeviceCallbackContext context{};
+                context.hostTimeNs = &hostTimeNs;
+
+                {
+                    test::ScopedRealtimeThread rendering;
+                    const ScopedDeviceBlockFrame blockFrame (deviceFrame (n * block));
+                    engine->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.writePointers(), outputs.channels(),
+                                                              block, context);
+                }
+
+                ASSERT_TRUE (waitFor (
+                    [this] {
+                        return PadAuditionEngineTestAccess::getRenderAheadFifoReadySamples (*engine) >= ahead + block;
+                    }));
+            }
+        }
+
+        double ticksPerFrame() const
+        {
+            return engine->getTempoBpm() * sequencer::ticksPerQuarterNote / (60.0 * padAuditionEngineRenderAheadRate);
+        }
+
+        std::vector<double> callbacks;
+        std::vector<double> stamps;
+        SetTimeClock clock;
+        test::FakeExternalPluginInsertProcessor host;
+        test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, block, 2, 2};
+        std::unique_ptr<PadAuditionEngine> engine =
+            std::make_unique<PadAuditionEngine> (PadAuditionEngineOptions{}, clock);
+        CallbackBuffers outputs{2, block};
+    };
+
+    TEST (PadAuditionEngineRenderAheadHeardTest, ANoteGivenByItsFrameLandsOnItsFramesTickThoughTheServerCaughtUp)
+    {
+        // A note from a JACK keyboard comes with its frame. Placed by the server's time of that
+        // frame, the notes of the catch-up crowd into a few milliseconds while the song's blocks
+        // were heard a block apart, or 1.2 s from the stale stamp: they would land up to a bar
+        // off. Through the device's own frame-to-time pairs each lands on its frame's tick.
+        constexpr int stretched = 60;
+        CatchingUpDeviceSong song (stretched, 1.2);
+        song.play();
+
+        const auto stats = song.engine->getPerformanceStats();
+        ASSERT_EQ (stats.renderAheadUnderruns, 0u) << "every frame of the song heard once, in order";
+        ASSERT_GT (song.blocks(), 500);
+
+        for (int n = stretched - 8; n < song.blocks(); ++n)
+            for (const auto frame : {0, 1, 64, 127})
+            {
+                const auto songFrame = n * CatchingUpDeviceSong::block + frame;
+                const auto moment = song.engine->deviceFrameHeardAt (CatchingUpDeviceSong::deviceFrame (songFrame));
+                ASSERT_EQ (moment.heard, DeviceFrameMoment::Heard::at) << "block " << n << ", frame " << frame;
+                const auto heard = song.engine->ticksHeardInRunAt (moment.seconds);
+                ASSERT_TRUE (heard.has_value()) << "block " << n << ", frame " << frame;
+                EXPECT_NEAR (*heard, songFrame * song.ticksPerFrame(), 1.0e-6) << "block " << n << ", frame " << frame;
+            }
+
+        // Frames the device has not played: the next block's is about to be; others are not its.
+        const auto end = song.blocks() * CatchingUpDeviceSong::block;
+        const struct
+        {
+            std::uint32_t frame;
+            DeviceFrameMoment::Heard heard;
+        } unplayed[] = {
+            {CatchingUpDeviceSong::deviceFrame (end), DeviceFrameMoment::Heard::notYet},
+            {CatchingUpDeviceSong::deviceFrame (end + CatchingUpDeviceSong::block - 1),
+             DeviceFrameMoment::Heard::notYet},
+            {CatchingUpDeviceSong::deviceFrame (end + 48000), DeviceFrameMoment::Heard::unknown},
+            {CatchingUpDeviceSong::deviceFrame (0) - 1u, DeviceFrameMoment::Heard::unknown},
+        };
+
+        for (const auto& c : unplayed)
+            EXPECT_EQ (song.engine->deviceFrameHeardAt (c.frame).heard, c.heard) << "frame " << c.frame;
+    }
+
     TEST (PadAuditionEngineRenderAheadModeTest, AnEngineOutsideTheDeviceModeHasNoWorkerAndIgnoresRestarts)
     {
         test::FakeAudioDevice device{padAuditionEngineRenderAheadRate, 128, 2};

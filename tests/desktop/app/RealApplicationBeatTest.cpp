@@ -422,20 +422,14 @@ TEST (RealApplicationBeat, EightHitsClickedWhileRecordingLandOnTheStepsOfTheirCl
     EXPECT_LE (worst, 1.5) << "a hit is not as far from the one before as its press:" << table;
 }
 
-// Off for now. Blocks rendered ahead now enter the heard history when the device plays them, at
-// the device's times, so a note maps to the frame the song was heard at: in loaded runs whose
-// program met every device deadline, all eight notes and their ends landed exactly 38.4 and 9.6
-// ticks apart (frame-exact), and the run passed. It still fails now and then at load 30-40: after
-// the private server stretches a cycle (its --sync mode waits for a late client, logging an
-// xrun) and then runs cycles back to back to catch up, the JACK times of the notes of those
-// cycles crowd together (four notes 300 ms apart by frames stamped within 27 ms) while the
-// program's blocks of the same frames were stamped apart, so those notes land a few ticks to a
-// step off. Where to look next: a device block whose JACK stamp lies over a second before its
-// callback is stamped with the callback's time instead (`deviceBlockStartSeconds`), and each
-// client converts its frames with the server's timer as it stands when it asks; placing a MIDI
-// note by its frame through the device's own frame-to-time pairs would not depend on either.
-TEST (RealApplicationBeat,
-      DISABLED_EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
+// A JACK keyboard's notes land on the steps of their frames, however late the program takes
+// them and whatever the server's timer said of those frames: each event comes with its frame
+// (the cycle's first frame plus its place in the cycle), and is placed where the audio device
+// played that frame, through the frame-to-time pairs of the blocks it played. Placed by the
+// server's time of the frame instead, the notes of cycles a loaded server ran back to back
+// after stretching one crowd into a few milliseconds while the song's blocks of those frames
+// were heard apart, and land a few ticks to a step off.
+TEST (RealApplicationBeat, EightNotesFromAJackKeyboardWhileRecordingLandOnTheStepsOfTheirFramesThoughTheWindowIsBusy)
 {
     if (const auto why = whySoundCannotBeTested (findApplicationExecutable()); why.isNotEmpty())
         GTEST_SKIP() << why;
