@@ -262,6 +262,7 @@ TEST (JackMidiInputs, AMessageTakesTheTimeItsFrameWasHeardByTheFrameClockAndTheS
 {
     ScratchFolder folder;
     PrivateJackServer server (folder.file);
+    const OurClientsCloseBeforeTheServerGoes closesFirst;
 
     if (const auto why = server.start(); why.isNotEmpty())
         GTEST_SKIP() << why;
