@@ -100,7 +100,7 @@ namespace
                 [this] (jack_client_t* ours)
                 {
                     jack_set_process_callback (ours, processCallback, gate.get());
-                    jack_on_info_shutdown (ours, shutdownCallback, gate.get());
+                    JackClients::setShutdownCallback (ours, shutdownCallback, gate.get());
                     jack_set_port_registration_callback (ours, JackServerWatch::portRegistered, nullptr);
                 });
 
@@ -133,13 +133,15 @@ namespace
             if (entry == nullptr)
                 return;
 
-            gate->shut();
+            if (gate != nullptr)
+                gate->shut();
 
             const auto reusable = everOpened && usable();
             auto left = std::move (entry);
             std::array<std::vector<jack_port_t*>, 2> leftPorts{std::move (ports[input]), std::move (ports[output])};
             entry = nullptr;
             client = nullptr;
+            gate = nullptr;
             active[input].store (0);
             active[output].store (0);
             ports[input].clear();
@@ -220,8 +222,16 @@ namespace
                 return false;
 
             client = entry->client;
+
+            // A client handed on from another device keeps its gate: libjack holds the gate it
+            // was given as the shutdown callback's argument until this device registers its own
+            // callbacks, a few server round trips later, and a server dying meanwhile must reach
+            // a live gate (pointing at this device from here on), never a freed one.
+            if (entry->callbackTarget == nullptr)
+                entry->callbackTarget = std::make_shared<JackDeviceGate>();
+
+            gate = std::static_pointer_cast<JackDeviceGate> (entry->callbackTarget);
             gate->target.store (this);
-            entry->callbackTarget = gate;
 
             // libjack's clean-up after a dead server frees open clients without telling them:
             // the device then stops as when its server went, and the program's recovery follows.
@@ -419,7 +429,8 @@ namespace
         bool usable() const { return entry != nullptr && ! serverGone.load() && JackClients::usable (*entry); }
 
         const std::shared_ptr<JackDeviceClientOpener> opener;
-        const std::shared_ptr<JackDeviceGate> gate = std::make_shared<JackDeviceGate>();
+        /** The client's gate (kept in its entry) while this device has the client. */
+        std::shared_ptr<JackDeviceGate> gate;
         std::shared_ptr<JackClients::Entry> entry;
         jack_client_t* client = nullptr;
         juce::StringArray targets[2];

@@ -37,7 +37,9 @@ template <typename Work> void withCancellationHeldOff (Work&& work)
     server died is destroyed while its client's close may still run on another thread, so a
     late callback (libjack can tell of a shutdown from two threads) must find no object rather
     than a freed one. Lives in the client's entry (`JackClients::Entry::callbackTarget`) until
-    that close has ended.
+    that close has ended. One gate serves a client for its whole life: a client handed from
+    one object to the next keeps its gate, pointed at the new object, because libjack goes on
+    calling with the argument it was given until the new one's registration reaches the server.
 */
 template <typename Target> struct JackCallbackGate
 {

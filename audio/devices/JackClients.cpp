@@ -34,6 +34,9 @@ namespace
         /** Entries whose dead client's close has started but not reached libjack yet. */
         std::vector<std::shared_ptr<JackClients::Entry>> deadClosesPending;
         int closesRunning = 0;
+        /** Release workers not yet out of libjack: one abandoned may still be inside it (a close
+            a server takes long to answer), which the program's end waits for too. */
+        int releaseWorkers = 0;
         std::condition_variable closeEnded;
         /** Clients whose release was abandoned, kept for good: libjack may still call their
             callbacks with the gate their entry holds. */
@@ -247,8 +250,13 @@ JackClients::Library& JackClients::library()
 {
     static Library instance{[] (const char* name, jack_status_t* status)
                             { return jack_client_open (name, JackNoStartServer, status); },
-                            jack_client_close, jack_deactivate};
+                            jack_client_close, jack_deactivate, jack_on_info_shutdown};
     return instance;
+}
+
+void JackClients::setShutdownCallback (jack_client_t* ours, JackInfoShutdownCallback callback, void* argument)
+{
+    library().onInfoShutdown (ours, callback, argument);
 }
 
 std::atomic<int>& JackClients::releaseBoundMilliseconds()
@@ -326,14 +334,15 @@ bool JackClients::waitForDeadClientCloses (std::chrono::milliseconds bound)
 {
     auto& shared = registry();
     std::unique_lock lock (shared.mutex);
-    return shared.closeEnded.wait_for (lock, bound, [&shared] { return shared.closesRunning == 0; });
+    return shared.closeEnded.wait_for (lock, bound,
+                                       [&shared] { return shared.closesRunning == 0 && shared.releaseWorkers == 0; });
 }
 
 void JackClients::waitUntilNoDeadClientCloses()
 {
     auto& shared = registry();
     std::unique_lock lock (shared.mutex);
-    shared.closeEnded.wait (lock, [&shared] { return shared.closesRunning == 0; });
+    shared.closeEnded.wait (lock, [&shared] { return shared.closesRunning == 0 && shared.releaseWorkers == 0; });
 }
 
 std::shared_ptr<JackClients::Entry> JackClients::open (const char* name, bool* refusedByAServer)
@@ -611,6 +620,7 @@ void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jac
             // Counted as a close: opens answer "no server" until it ends, and the program's end
             // waits for it.
             ++registry().closesRunning;
+            ++registry().releaseWorkers;
         }
         else
         {
@@ -631,6 +641,7 @@ void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jac
     job->afterDeactivate = std::move (afterDeactivate);
     job->closeAfter = closeAfter;
     job->finished = std::move (finished);
+    auto workerStarted = false;
 
     try
     {
@@ -638,6 +649,19 @@ void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jac
             [job, library = library()]
             {
                 ::pthread_setname_np (::pthread_self(), "QO JACK release");
+
+                struct LeavesLibjack
+                {
+                    ~LeavesLibjack()
+                    {
+                        {
+                            const std::scoped_lock lock (registry().mutex);
+                            --registry().releaseWorkers;
+                        }
+
+                        registry().closeEnded.notify_all();
+                    }
+                } const leaves;
 
                 // An open that began before the release waits here on its way out; every later one
                 // finds the release counted and stays out of libjack.
@@ -682,6 +706,7 @@ void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jac
                 settle (*job, false, job->closeAfter, deactivated);
             })
             .detach();
+        workerStarted = true;
 
         std::thread (
             [job]
@@ -711,7 +736,13 @@ void JackClients::release (std::shared_ptr<Entry> entry, std::function<void (jac
     catch (const std::system_error&)
     {
         // No thread to spare: the client stays allocated rather than closed where the caller
-        // would wait for it.
+        // would wait for it. A worker already started counts itself out when it ends.
+        if (! workerStarted)
+        {
+            const std::scoped_lock lock (registry().mutex);
+            --registry().releaseWorkers;
+        }
+
         settle (*job, true, false, false);
     }
 }

@@ -122,6 +122,9 @@ public:
         a query the message thread can answer from what it learnt before (a latency, a list). */
     static bool tryWithClient (Entry& entry, const std::function<void (jack_client_t*)>& call);
 
+    /** libjack's `jack_on_info_shutdown`, inside `withClient` (a test sees what libjack was given). */
+    static void setShutdownCallback (jack_client_t* ours, JackInfoShutdownCallback callback, void* argument);
+
     /** Sets the entry's `freedUntold` (owner's thread, before it activates the client). */
     static void whenFreedUntold (Entry& entry, std::function<void()> told);
 
@@ -155,7 +158,8 @@ public:
     static std::uint64_t releasesAbandoned() noexcept;
 
     /** The program is ending: waits at most `bound` until no close of a dead client and no
-        release runs on its thread (libjack's globals go with the process). True when none runs. */
+        release runs on its thread, an abandoned one included while it is still inside libjack
+        (libjack's globals go with the process). True when none runs. */
     static bool waitForDeadClientCloses (std::chrono::milliseconds bound);
 
     /** Whether a client of ours is open and was told of no loss, or a close of a lost server's
@@ -196,6 +200,7 @@ private:
         jack_client_t* (*open) (const char* name, jack_status_t* status);
         int (*close) (jack_client_t* client);
         int (*deactivate) (jack_client_t* client);
+        void (*onInfoShutdown) (jack_client_t* client, JackInfoShutdownCallback callback, void* argument);
     };
 
     struct Release;

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 // The JACK device against a private JACK server, with libjack's deactivation replaced by one
 // that waits as a server that stops answering does.
@@ -36,22 +38,25 @@ struct HeldDeactivate
 
     static int deactivate (jack_client_t* client)
     {
-        {
-            std::unique_lock lock (mutex);
+        std::unique_lock lock (mutex);
 
-            if (holdNext)
-            {
-                holdNext = false;
-                held = client;
-                holding = true;
-                changed.notify_all();
-                changed.wait_for (lock, std::chrono::seconds (30), [] { return letGo; });
-                holding = false;
-                changed.notify_all();
-            }
+        if (! holdNext)
+        {
+            lock.unlock();
+            return jack_deactivate (client);
         }
 
-        return jack_deactivate (client);
+        holdNext = false;
+        held = client;
+        holding = true;
+        changed.notify_all();
+        changed.wait_for (lock, std::chrono::seconds (30), [] { return letGo; });
+        lock.unlock();
+        const auto result = jack_deactivate (client);
+        lock.lock();
+        holding = false;
+        changed.notify_all();
+        return result;
     }
 
     static int close (jack_client_t* client)
@@ -78,6 +83,23 @@ struct HeldDeactivate
         letGo = true;
         changed.notify_all();
         return changed.wait_for (lock, std::chrono::seconds (20), [] { return ! holding; });
+    }
+};
+
+/** libjack's jack_on_info_shutdown, noting what it was given. */
+struct ShutdownRegistrations
+{
+    static inline std::mutex mutex;
+    static inline std::vector<std::pair<JackInfoShutdownCallback, void*>> given;
+
+    static void onInfoShutdown (jack_client_t* client, JackInfoShutdownCallback callback, void* argument)
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            given.emplace_back (callback, argument);
+        }
+
+        jack_on_info_shutdown (client, callback, argument);
     }
 };
 
@@ -124,6 +146,12 @@ protected:
             HeldDeactivate::closesOfTheHeld = 0;
         }
 
+        {
+            const std::scoped_lock lock (ShutdownRegistrations::mutex);
+            ShutdownRegistrations::given.clear();
+        }
+
+        JackClientsTestAccess::library().onInfoShutdown = ShutdownRegistrations::onInfoShutdown;
         JackClientsTestAccess::library().deactivate = HeldDeactivate::deactivate;
         JackClientsTestAccess::library().close = HeldDeactivate::close;
         type = audio::makeJackAudioDeviceType();
@@ -203,10 +231,16 @@ TEST_F (JackAudioDeviceTypeTest, AClosingDeviceWaitsForNoServerAndTheNextDeviceO
 
     // The server answers the stuck call at last: the client it was for is never closed by us.
     ASSERT_TRUE (HeldDeactivate::release());
-    next.reset();
     EXPECT_TRUE (JackClients::waitForDeadClientCloses (std::chrono::seconds (20)));
-    const std::scoped_lock lock (HeldDeactivate::mutex);
-    EXPECT_EQ (HeldDeactivate::closesOfTheHeld, 0) << "an abandoned client was freed";
+    {
+        const std::scoped_lock lock (HeldDeactivate::mutex);
+        EXPECT_EQ (HeldDeactivate::closesOfTheHeld, 0) << "an abandoned client was freed";
+    }
+
+    // The test closes it (while the next device keeps the server's cycles going), so that no
+    // client is left to libjack when this server goes.
+    jack_client_close (HeldDeactivate::held);
+    next.reset();
 }
 
 TEST_F (JackAudioDeviceTypeTest, ADeviceClosedAndOpenedAgainPlaysThroughTheClientItGaveBack)
@@ -226,4 +260,32 @@ TEST_F (JackAudioDeviceTypeTest, ADeviceClosedAndOpenedAgainPlaysThroughTheClien
     EXPECT_TRUE (test::waitFor ([&] { return playing.blocks.load() > 0; }));
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 1);
     EXPECT_EQ (JackClients::releasesAbandoned(), abandonedBefore);
+}
+
+TEST_F (JackAudioDeviceTypeTest, AServerLossToldWithTheGateGivenBeforeAHandOverReachesTheDeviceThatTookTheClient)
+{
+    CountingCallback firstPlaying;
+    CountingCallback nextPlaying;
+    auto first = openPlayback();
+    ASSERT_NE (first, nullptr);
+    first->start (&firstPlaying);
+    first.reset();
+
+    // The next device takes the client the first one gave back.
+    auto next = openPlayback();
+    ASSERT_NE (next, nullptr);
+    next->start (&nextPlaying);
+    ASSERT_TRUE (test::waitFor ([&] { return nextPlaying.blocks.load() > 0; }));
+    std::pair<JackInfoShutdownCallback, void*> givenFirst{};
+    {
+        const std::scoped_lock lock (ShutdownRegistrations::mutex);
+        ASSERT_GE (ShutdownRegistrations::given.size(), 2u);
+        givenFirst = ShutdownRegistrations::given.front();
+    }
+
+    // Until the next device's registration has reached the server, libjack tells a loss with what
+    // the first device gave it: the device that has the client now must hear it.
+    givenFirst.first (JackFailure, "the test's server loss", givenFirst.second);
+    EXPECT_TRUE (nextPlaying.stopped.load());
+    EXPECT_FALSE (next->isOpen());
 }

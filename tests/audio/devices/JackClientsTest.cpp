@@ -324,7 +324,8 @@ protected:
     void SetUp() override
     {
         DyingServer::caller = std::this_thread::get_id();
-        JackClientsTestAccess::library() = {DyingServer::open, DyingServer::close, jack_deactivate};
+        JackClientsTestAccess::library() = {DyingServer::open, DyingServer::close, jack_deactivate,
+                                            jack_on_info_shutdown};
     }
 
     void TearDown() override
@@ -512,7 +513,8 @@ protected:
     void SetUp() override
     {
         ServerWithThreads::reset();
-        JackClientsTestAccess::library() = {ServerWithThreads::open, ServerWithThreads::close, jack_deactivate};
+        JackClientsTestAccess::library() = {ServerWithThreads::open, ServerWithThreads::close, jack_deactivate,
+                                            jack_on_info_shutdown};
     }
 
     void TearDown() override
@@ -616,7 +618,8 @@ class JackClientsFreedByLibjack : public ::testing::Test
 protected:
     void SetUp() override
     {
-        JackClientsTestAccess::library() = {CleaningServer::open, CleaningServer::close, jack_deactivate};
+        JackClientsTestAccess::library() = {CleaningServer::open, CleaningServer::close, jack_deactivate,
+                                            jack_on_info_shutdown};
     }
     void TearDown() override { JackClientsTestAccess::library() = real; }
 
@@ -723,7 +726,8 @@ class JackClientsDuringACleanUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        JackClientsTestAccess::library() = {HeldCleaningServer::open, HeldCleaningServer::close, jack_deactivate};
+        JackClientsTestAccess::library() = {HeldCleaningServer::open, HeldCleaningServer::close, jack_deactivate,
+                                            jack_on_info_shutdown};
         HeldCleaningServer::hold = false;
         HeldCleaningServer::letGoByTheTest = false;
         ours = JackClients::open ("QO Studio test");
@@ -903,7 +907,8 @@ protected:
         std::fill (std::begin (SilentServer::closes), std::end (SilentServer::closes), 0);
         // No bound passes unless a test says so, however slow the machine.
         JackClientsTestAccess::setReleaseBound (std::chrono::minutes (10));
-        JackClientsTestAccess::library() = {SilentServer::open, SilentServer::close, SilentServer::deactivate};
+        JackClientsTestAccess::library() = {SilentServer::open, SilentServer::close, SilentServer::deactivate,
+                                            jack_on_info_shutdown};
     }
 
     void TearDown() override
