@@ -232,7 +232,31 @@ bool PadGridComponent::isPadDraggable (const domain::PadTrack& padTrack)
 //==============================================================================
 void PadGridComponent::selectionChanged (runtime::ProjectSession&)
 {
-    refreshCells();
+    // A click on another pad of the shown group moves only the selection mark: the two cells whose
+    // mark changes repaint, not all sixteen (a click's repaint is what the window answers with).
+    if (mode == PadMode::pads && cellsShowTheSelectedGroup())
+        updateSelectionMarks();
+    else
+        refreshCells();
+}
+
+bool PadGridComponent::cellsShowTheSelectedGroup()
+{
+    for (int index = 0; index < padCellCount; ++index)
+        if (cells[static_cast<size_t> (index)]->getPadTrack() != padTrackForCell (index))
+            return false;
+
+    return true;
+}
+
+void PadGridComponent::updateSelectionMarks()
+{
+    const auto* selectedPad = session.findSelectedPadTrack();
+    const auto selectedId =
+        selectedPad != nullptr ? std::optional<domain::PadTrackId> (selectedPad->id()) : std::nullopt;
+
+    for (size_t index = 0; index < cells.size(); ++index)
+        cells[index]->setSelected (selectedId.has_value() && cellPadIds[index] == selectedId);
 }
 
 void PadGridComponent::padTrackChanged (runtime::ProjectSession&, domain::PadTrackId)

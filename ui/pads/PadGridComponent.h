@@ -149,6 +149,9 @@ private:
 
     void layoutPadCells();
     void refreshCells();
+    /** Whether every cell is bound to the pad it would show now (same group, same pads). */
+    bool cellsShowTheSelectedGroup();
+    void updateSelectionMarks();
     void refreshSliceCells();
     void refreshSourcePadCells (const std::optional<domain::PadTrackId>& sourcePad);
     void bindCell (int index, const domain::PadTrack* padTrack);

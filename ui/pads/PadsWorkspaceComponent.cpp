@@ -329,8 +329,9 @@ void PadsWorkspaceComponent::layoutCompact()
 //==============================================================================
 void PadsWorkspaceComponent::selectionChanged (runtime::ProjectSession&)
 {
+    // The page's own paint is its background alone; the grid, the details and the buttons repaint
+    // what the selection changed in them, so a pad click does not repaint the whole page.
     refreshControls();
-    repaint();
 }
 
 void PadsWorkspaceComponent::padTrackChanged (runtime::ProjectSession&, domain::PadTrackId padTrackId)

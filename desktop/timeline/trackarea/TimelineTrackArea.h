@@ -78,6 +78,8 @@ class DropdownMenuOverlay;
 namespace qo::desktop
 {
 
+struct TimelineRowBuild;
+
 /** "timeline audio clip" for one, else the count and " timeline audio clips". */
 juce::String audioClipCountText (int count);
 
@@ -821,6 +823,12 @@ private:
 private:
     double now() const;
     void focusSelectedPad();
+    /** The rows the project and this view's state give now; `rebuildRows` takes them. */
+    TimelineRowBuild buildRows() const;
+    /** Same rows, in the same order, with the same texts and heights. */
+    static bool sameRowStack (const std::vector<TimelineRow>& a, const std::vector<TimelineRow>& b);
+    /** Repaints the visible rows the focus mark of that group and pad covers. */
+    void repaintFocusedRows (std::uint16_t groupId, const domain::PadTrackId& padId);
     std::set<int> collectShownPadIndices() const;
     std::uint64_t audioLaneOfTrack (std::uint64_t trackId) const;
     project::ProjectAssetRoots assetRoots() const;

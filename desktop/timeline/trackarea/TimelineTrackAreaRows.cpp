@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/rows/TimelineRowBuilder.h"
+#include "desktop/timeline/rows/TimelineRowStack.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -12,12 +13,17 @@ namespace qo::desktop
 // Rows: built from the project and the arrangement, kept in range, and rebuilt on the
 // session's announcements; the arrangement index they and every other part read.
 
-void TimelineTrackArea::rebuildRows()
+TimelineRowBuild TimelineTrackArea::buildRows() const
 {
-    auto build = buildTimelineRows (
+    return buildTimelineRows (
         session.getProject(), collectShownPadIndices(), expandedGroups, rowHeightScale,
         [this] (std::uint64_t trackId) { return getTrackRowHeight (trackId); },
         [this] (std::uint64_t trackId) { return audioLaneOfTrack (trackId); });
+}
+
+void TimelineTrackArea::rebuildRows()
+{
+    auto build = buildRows();
     rows = std::move (build.rows);
 
     for (auto height = customTrackHeights.begin(); height != customTrackHeights.end();)
@@ -196,9 +202,50 @@ void TimelineTrackArea::focusSelectedPad()
 //==============================================================================
 void TimelineTrackArea::selectionChanged (runtime::ProjectSession&)
 {
+    const auto groupBefore = focusedGroupId;
+    const auto padBefore = focusedPadId;
     focusSelectedPad();
-    rebuildRows();
-    notifyTimelineViewChanged();
+
+    if (! sameRowStack (rows, buildRows().rows))
+    {
+        rebuildRows();
+        notifyTimelineViewChanged();
+        return;
+    }
+
+    // The rows stand as they were: a pad click moves only the focus mark, so the rows that lose
+    // or take it repaint, not the whole song view with its ruler and toolbar.
+    repaintFocusedRows (groupBefore, padBefore);
+    repaintFocusedRows (focusedGroupId, focusedPadId);
+}
+
+bool TimelineTrackArea::sameRowStack (const std::vector<TimelineRow>& a, const std::vector<TimelineRow>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const TimelineRow& x, const TimelineRow& y)
+                       {
+                           return x.kind == y.kind && x.groupId == y.groupId && x.padTrackId == y.padTrackId &&
+                                  x.title == y.title && x.subtitle == y.subtitle && x.height == y.height &&
+                                  x.trackId == y.trackId && x.audioLaneId == y.audioLaneId;
+                       });
+}
+
+void TimelineTrackArea::repaintFocusedRows (std::uint16_t groupId, const domain::PadTrackId& padId)
+{
+    const auto regions = getRegions();
+    const auto strip = regions.trackListBody.getUnion (regions.lanes);
+    const auto focusedRow = [groupId, &padId] (const TimelineRow& row)
+    {
+        return (row.kind == TimelineRowKind::groupHeader && groupId != 0 && row.groupId == groupId) ||
+               (row.kind == TimelineRowKind::padTrack && ! padId.text().empty() && row.padTrackId == padId);
+    };
+
+    forEachRowInView (rows, strip, view.scrollY, strip,
+                      [&] (const TimelineRow& row, juce::Rectangle<int> rowArea)
+                      {
+                          if (focusedRow (row))
+                              repaint (rowArea.getIntersection (strip));
+                      });
 }
 
 void TimelineTrackArea::padTrackChanged (runtime::ProjectSession&, domain::PadTrackId pad)

@@ -7,6 +7,7 @@
 #include "ui/text/UiFont.h"
 #include "ui/text/UiText.h"
 
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/UiEvents.h"
 
 #include <gtest/gtest.h>
@@ -615,4 +616,35 @@ TEST_F (PadGridTest, CellsAreReboundWhenAnotherProjectReplacesThePads)
     EXPECT_FALSE (cell (0).isPadHighlighted()) << "a project change clears the highlight";
 
     session.removeListener (&early);
+}
+
+TEST_F (PadGridTest, AnotherPadOfTheGroupRepaintsTheTwoCellsWhoseMarkMovedAndAnotherGroupAllSixteen)
+{
+    build();
+    grid->setVisible (true);
+    const auto cellArea = [this] (int index) { return grid->getCell (index).getBounds(); };
+    const auto repaintedBounds = [] (const RepaintRecorder& recorder)
+    {
+        juce::Rectangle<int> bounds;
+
+        for (const auto& area : recorder.areas)
+            bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
+
+        return bounds;
+    };
+    ASSERT_TRUE (session.selectPadTrack (grid->getCell (0).getPadTrack()->id()));
+    auto& repaints = RepaintRecorder::installOn (*grid);
+
+    ASSERT_TRUE (session.selectPadTrack (grid->getCell (1).getPadTrack()->id()));
+
+    EXPECT_FALSE (grid->getCell (0).isPadSelected());
+    EXPECT_TRUE (grid->getCell (1).isPadSelected());
+    EXPECT_EQ (repaintedBounds (repaints), cellArea (0).getUnion (cellArea (1)));
+
+    repaints.areas.clear();
+    ASSERT_TRUE (session.selectPadTrack (PadTrackId::fromGroupAndPad (2, 1)));
+
+    EXPECT_EQ (grid->getCell (0).getPadTrack()->id(), PadTrackId::fromGroupAndPad (2, 1));
+    EXPECT_TRUE (grid->getCell (0).isPadSelected());
+    EXPECT_EQ (repaintedBounds (repaints), cellArea (0).getUnion (cellArea (padCellCount - 1)));
 }

@@ -1,6 +1,7 @@
 #include "ui/pads/PadsWorkspaceComponent.h"
 
 #include "tests/audio/support/UntrustedAudioFiles.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/ui/pads/details/PadDetailsFixture.h"
 #include "ui/pads/BrowserAudioFileDrag.h"
 
@@ -506,4 +507,26 @@ TEST_F (PadsWorkspaceTest, AnAudioFileDraggedFromTheBrowserLandsAsTheSameFileDro
     ASSERT_TRUE (page->isInterestedInDragSource (dragged));
     page->itemDropped (dragged);
     EXPECT_EQ (session.findPadTrack (target)->sourceKind(), domain::PadTrackSourceKind::audioSample);
+}
+
+TEST_F (PadsWorkspaceTest, AnotherPadRepaintsItsTwoCellsAndTheDetailsNotThePage)
+{
+    loadSample (1);
+    loadSample (2);
+    buildPage();
+    ASSERT_TRUE (session.selectPadTrack (padId (1)));
+    auto& repaints = RepaintRecorder::installOn (*page);
+
+    ASSERT_TRUE (session.selectPadTrack (padId (2)));
+
+    auto& grid = page->getPadGrid();
+    const auto areaOf = [this] (juce::Component& c) { return page->getLocalArea (&c, c.getLocalBounds()); };
+    const auto cells = areaOf (grid.getCell (0)).getUnion (areaOf (grid.getCell (1)));
+    const auto details = areaOf (page->getPadDetails());
+    ASSERT_FALSE (repaints.areas.empty());
+
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (cells.contains (area) || details.contains (area)) << area.toString();
+
+    EXPECT_TRUE (grid.getCell (1).isPadSelected());
 }

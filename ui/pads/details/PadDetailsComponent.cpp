@@ -407,7 +407,7 @@ void PadDetailsComponent::selectionChanged (runtime::ProjectSession&)
     transientStatusText.clear();
     waveform.cancelOperationOverlay();
     waveform.resetView();
-    refreshFromSession();
+    sessionRefresh.request();
     updateTimerState();
 }
 
@@ -416,7 +416,7 @@ void PadDetailsComponent::padTrackChanged (runtime::ProjectSession&, domain::Pad
     if (! isSelectedPad (padTrackId))
         return;
 
-    refreshFromSession();
+    sessionRefresh.request();
     updateTimerState();
 }
 

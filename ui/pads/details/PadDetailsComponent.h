@@ -16,6 +16,7 @@
 #include "ui/theme/ThemeListener.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/waveform/WaveformPreviewComponent.h"
+#include "ui/widgets/RefreshWhenShown.h"
 #include "ui/widgets/UiClock.h"
 #include "ui/widgets/ValueStepperComponent.h"
 
@@ -387,6 +388,8 @@ private:
     juce::String waveformIdentityKey;
     juce::String transientStatusText;
     double transientStatusUntil = 0.0;
+    // The refresh a selection or pad change asks for: owed while a hidden page holds this panel.
+    RefreshWhenShown sessionRefresh{*this, [this] { refreshFromSession(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadDetailsComponent)
 };

@@ -103,3 +103,31 @@ TEST_F (TimelineTrackAreaRows, TheWheelZoomsScrollsAndScalesRows)
     EXPECT_FLOAT_EQ (area.getRowHeightScale(), 1.2f);
     EXPECT_EQ (area.getRows()[0].height, 38);
 }
+
+TEST_F (TimelineTrackAreaRows, AnotherPadRepaintsTheRowsWhoseFocusMovedAndNotTheWholeView)
+{
+    placePattern (0, {0, 1, 2}, 0);
+    area.setGroupExpanded (1, true);
+    ASSERT_EQ (area.getRows().size(), 4u);
+    ASSERT_TRUE (session.selectPadTrack (area.getRows()[2].padTrackId));
+    ASSERT_EQ (area.getFocusedPadId(), area.getRows()[2].padTrackId);
+    viewChanges = 0;
+    auto& repaints = qo::test::RepaintRecorder::installOn (area);
+
+    ASSERT_TRUE (session.selectPadTrack (area.getRows()[1].padTrackId));
+
+    EXPECT_EQ (area.getFocusedPadId(), area.getRows()[1].padTrackId);
+    EXPECT_EQ (viewChanges, 0) << "the ruler and the toolbar are not repainted";
+    EXPECT_EQ (fullRepaints (repaints), 0);
+    const auto regions = area.getRegions();
+    const auto& rows = area.getRows();
+    const juce::Rectangle<int> groupAndTwoPads (regions.trackListBody.getX(), regions.trackListBody.getY(),
+                                                regions.lanes.getRight() - regions.trackListBody.getX(),
+                                                rows[0].height + rows[1].height + rows[2].height);
+    juce::Rectangle<int> repainted;
+
+    for (const auto& repaintedArea : repaints.areas)
+        repainted = repainted.isEmpty() ? repaintedArea : repainted.getUnion (repaintedArea);
+
+    EXPECT_EQ (repainted, groupAndTwoPads) << "the group's row and the two pads' rows";
+}

@@ -55,6 +55,32 @@ TEST_F (PadDetailsRefreshTest, EachBindingLogsThePadItsAssetAndWhetherItsFileExi
     EXPECT_EQ (describe (4), "PITCH 0 st <>") << "the steppers stay usable";
 }
 
+TEST_F (PadDetailsRefreshTest, ASelectionRefreshesOnceAndAHiddenPanelCatchesUpOnceWhenShown)
+{
+    loadSample (1);
+    loadSample (2);
+    loadSample (3);
+    build();
+    WaveformLogCapture::get().clear();
+
+    ASSERT_TRUE (session.selectPadTrack (padId (1)));
+
+    ASSERT_EQ (bindingLines().size(), 1);
+    EXPECT_TRUE (bindingLines()[0].contains ("pad=" + juce::String (padId (1).text()) + " "));
+
+    window.setVisible (false);
+    WaveformLogCapture::get().clear();
+    ASSERT_TRUE (session.selectPadTrack (padId (2)));
+    ASSERT_TRUE (session.selectPadTrack (padId (3)));
+    EXPECT_TRUE (bindingLines().isEmpty()) << "a hidden panel owes its refresh";
+
+    window.setVisible (true);
+
+    ASSERT_EQ (bindingLines().size(), 1);
+    EXPECT_TRUE (bindingLines()[0].contains ("pad=" + juce::String (padId (3).text()) + " "));
+    EXPECT_TRUE (waitUntilWaveformIs (Status::Ready)) << "the shown panel loads the selected pad's sample";
+}
+
 TEST_F (PadDetailsRefreshTest, WithoutAResolverTheWaveformStaysEmptyAndNothingIsLogged)
 {
     loadSample (1);
