@@ -137,9 +137,13 @@ void JackServerWatch::run()
 
         if (answer.inconclusive && ++inconclusiveInARow <= inconclusiveLimit)
         {
-            if (! retrying)
+            // Once until a probe gets through: a server that keeps refusing (or a close of ours
+            // that never ends) would otherwise add a line every few seconds for as long as it lasts.
+            if (! refusalLogged)
                 juce::Logger::writeToLog ("QO Studio JACK: a probe could not open its client (the server refused it, "
                                           "or ours run there); the last answer stands until a probe gets through");
+
+            refusalLogged = true;
 
             // Whoever waits for an answer gets the last one at once; before any, the wait goes on
             // for the probe tried again (a server refusing the program's first probe is running).
@@ -157,6 +161,9 @@ void JackServerWatch::run()
         retrying = false;
         inconclusiveInARow = 0;
         answeredOnce = true;
+
+        if (! answer.inconclusive)
+            refusalLogged = false;
         const auto changed = ! answer.sameDevicesAs (current);
         answer.generation = current.generation + 1;
         current = std::move (answer);

@@ -149,6 +149,8 @@ private:
     /** The last probe was inconclusive: the next one runs after `retryInterval` unasked. */
     bool retrying = false;
     int inconclusiveInARow = 0;
+    /** The refused probes were logged: not again until a probe gets through. */
+    bool refusalLogged = false;
     /** A probe has learnt something: until then a probe that learnt nothing leaves whoever waits
         waiting for the next. */
     bool answeredOnce = false;

@@ -18,6 +18,9 @@ namespace
     struct sigaction previousTerminateAction
     {
     };
+    struct sigaction previousBrokenPipeAction
+    {
+    };
 
     extern "C" void handleQuitSignal (int)
     {
@@ -42,6 +45,13 @@ DesktopSignalHandling::DesktopSignalHandling (std::function<void()> onQuit)
 
     ::sigaction (SIGINT, &action, &previousInterruptAction);
     ::sigaction (SIGTERM, &action, &previousTerminateAction);
+
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    ::sigaction (SIGPIPE, &ignore, &previousBrokenPipeAction);
     installed = true;
     startTimer (pollIntervalMs);
 }
@@ -55,6 +65,7 @@ DesktopSignalHandling::~DesktopSignalHandling()
 
     ::sigaction (SIGINT, &previousInterruptAction, nullptr);
     ::sigaction (SIGTERM, &previousTerminateAction, nullptr);
+    ::sigaction (SIGPIPE, &previousBrokenPipeAction, nullptr);
     quitRequested = 0;
     handlersOwned = false;
 }

@@ -13,6 +13,11 @@ namespace qo::desktop
     its normal shutdown (settings saved, diagnostics marked "clean-shutdown")
     instead of killing it.
 
+    SIGPIPE is ignored while it is installed: a write to a socket whose other end went (the
+    JACK server killed under libjack, a tool client or phone that hung up) comes back as an
+    error to the code that wrote, instead of ending the program with the musician's work.
+    Children we start put it back to its default before they exec.
+
     The signal handler itself only sets a flag, the one thing that is safe in
     a signal handler; a message-thread timer sees the flag and calls the quit
     function once per signal received. Only one instance may exist at a time;

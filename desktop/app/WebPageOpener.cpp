@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -23,6 +24,8 @@ void openWebPage (const juce::String& address, std::function<void (bool opened)>
 
             if (child == 0)
             {
+                // The opener starts as any program would, not with our ignored SIGPIPE.
+                ::signal (SIGPIPE, SIG_DFL);
                 ::execvp (arguments[0], arguments);
                 ::_exit (127);
             }

@@ -1,4 +1,5 @@
 #include "audio/logging/ProcessLog.h"
+#include "tests/support/PrivateSharedMemory.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/ThreadContractFailures.h"
 
@@ -51,6 +52,8 @@ void ignoreX11ErrorsOfVanishedWindows()
 // application does.
 int main (int argc, char** argv)
 {
+    // Before any thread starts: a thread started earlier would stay in the machine's /dev/shm.
+    qo::test::giveTheProgramSharedMemoryOfItsOwn();
     qo::audio::installProcessLog();
     qo::test::installTemporaryHome();
     qo::test::failTestsOnBrokenThreadContracts();

@@ -38,6 +38,18 @@ struct Received
     std::vector<juce::MidiMessage> messages;
 };
 
+/** Declared right after the server: once the inputs have gone, their client's close runs on a
+    worker of the program's; the server outlives it. A synchronous server stopped while it
+    deactivates a client waits there for a cycle that never comes (over 20 s per call). */
+struct OurClientsCloseBeforeTheServerGoes
+{
+    ~OurClientsCloseBeforeTheServerGoes()
+    {
+        EXPECT_TRUE (qo::audio::JackClients::waitForDeadClientCloses (std::chrono::seconds (20)))
+            << "a close of ours still runs";
+    }
+};
+
 /** Sends from a helper thread, as a keyboard's driver would. */
 void sendFromAnotherThread (JackMidiSender& sender, const std::vector<juce::MidiMessage>& messages)
 {
@@ -100,6 +112,7 @@ TEST (JackMidiInputs, AClientsMidiOutputIsAnInputWhoseMessagesArriveWithItsIdent
 {
     ScratchFolder folder;
     PrivateJackServer server (folder.file);
+    const OurClientsCloseBeforeTheServerGoes closesFirst;
 
     if (const auto why = server.start(); why.isNotEmpty())
         GTEST_SKIP() << why;
@@ -162,6 +175,7 @@ TEST (JackMidiInputs, AServerThatDiesLeavesNothingHangingAndTheInputComesBackWit
 {
     ScratchFolder folder;
     auto server = std::make_unique<PrivateJackServer> (folder.file);
+    const OurClientsCloseBeforeTheServerGoes closesFirst;
 
     if (const auto why = server->start(); why.isNotEmpty())
         GTEST_SKIP() << why;
@@ -206,6 +220,7 @@ TEST (JackMidiInputs, AKeyboardSwitchedOffAndOnIsConnectedAgainWithoutAnyoneList
 {
     ScratchFolder folder;
     PrivateJackServer server (folder.file);
+    const OurClientsCloseBeforeTheServerGoes closesFirst;
 
     if (const auto why = server.start(); why.isNotEmpty())
         GTEST_SKIP() << why;
@@ -247,6 +262,7 @@ TEST (JackMidiInputs, AMessageTakesTheTimeItsFrameWasHeardByTheFrameClockAndTheS
 {
     ScratchFolder folder;
     PrivateJackServer server (folder.file);
+    const OurClientsCloseBeforeTheServerGoes closesFirst;
 
     if (const auto why = server.start(); why.isNotEmpty())
         GTEST_SKIP() << why;

@@ -1,6 +1,7 @@
 #include "audio/devices/JackServerWatch.h"
 
 #include "tests/audio/support/PrivateJackServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,47 @@ TEST (JackServerWatch, AProbeThatLearntNothingLeavesTheLastAnswerUntilItLearntNo
     EXPECT_FALSE (watch.latest().serverRunning);
     EXPECT_GE (probes.load() - before, JackServerWatch::inconclusiveLimit + 1);
     EXPECT_EQ (probesWhileOffered.load(), JackServerWatch::inconclusiveLimit + 1);
+    watch.removeListener (listener);
+}
+
+TEST (JackServerWatch, AServerThatKeepsRefusingTheProbesIsLoggedOnceUntilOneGetsThrough)
+{
+    // A server that refuses every open (or a close of ours that never ends): the watch goes on
+    // probing, past the limit and on its idle interval, and the log says so once, not every
+    // few seconds; a probe that gets through lets the next refusal be told again.
+    std::atomic<int> probes{0};
+    std::atomic<bool> refusing{false};
+    JackServerWatchTestAccess standIn (
+        [&probes, &refusing]
+        {
+            ++probes;
+            JackServerWatch::Answer refused;
+            refused.inconclusive = true;
+            return refusing.load() ? refused : qo::test::jackwatch::serverWith ("steady");
+        });
+
+    // Idle probes run while a listener waits for a server.
+    auto& watch = JackServerWatch::instance();
+    const auto listener = watch.addListener ([] {});
+    ASSERT_TRUE (watch.probeAndWait (std::chrono::seconds (20)).serverRunning);
+    const qo::test::LogCapture log ("QO Studio JACK: a probe could not open its client");
+
+    // Two rounds: the limit's tries with the last answer kept, "no server" after them, then an
+    // idle probe refused again.
+    refusing = true;
+    const auto before = probes.load();
+    watch.requestProbe();
+    const auto twoRounds = 2 * (JackServerWatch::inconclusiveLimit + 1);
+    ASSERT_TRUE (qo::test::waitFor ([&] { return probes.load() - before >= twoRounds; }, std::chrono::seconds (60)));
+    EXPECT_FALSE (watch.latest().serverRunning);
+    EXPECT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+
+    refusing = false;
+    EXPECT_TRUE (qo::test::waitFor ([&] { return watch.latest().serverRunning; }, std::chrono::seconds (20)));
+    refusing = true;
+    watch.requestProbe();
+    EXPECT_TRUE (qo::test::waitFor ([&] { return log.lines().size() == 2; }, std::chrono::seconds (20)))
+        << "a refusal after a probe got through is told again";
     watch.removeListener (listener);
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -78,4 +81,24 @@ TEST (DesktopSignalHandling, PreviousHandlersComeBackAndASecondInstanceStaysPass
 
     ::signal (SIGTERM, SIG_DFL);
     ::signal (SIGINT, SIG_DFL);
+}
+
+TEST (DesktopSignalHandling, AWriteToASocketWhosePeerWentIsAnErrorNotTheProgramsEnd)
+{
+    {
+        qo::desktop::DesktopSignalHandling handling ([] {});
+        ASSERT_TRUE (handling.isInstalled());
+
+        // With SIGPIPE at its default this write would end the test program.
+        int ends[2] = {-1, -1};
+        ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ::close (ends[1]);
+        const char byte = 1;
+        errno = 0;
+        EXPECT_EQ (::write (ends[0], &byte, 1), -1);
+        EXPECT_EQ (errno, EPIPE);
+        ::close (ends[0]);
+    }
+
+    EXPECT_TRUE (handlerIs (SIGPIPE, SIG_DFL)) << "the previous disposition comes back";
 }
