@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+
 /*
     The main of the test programs that use JUCE. Built twice: the programs of
     the core layers (audio, project, runtime) get a message manager and
@@ -54,6 +56,11 @@ int main (int argc, char** argv)
 {
     // Before any thread starts: a thread started earlier would stay in the machine's /dev/shm.
     qo::test::giveTheProgramSharedMemoryOfItsOwn();
+
+    // The audio code runs here as it runs in the application, which ignores SIGPIPE: a JACK
+    // client whose close was given up on still writes to its server's socket when a test ends
+    // that server, and that must be an error for libjack, not the end of the test program.
+    ::signal (SIGPIPE, SIG_IGN);
     qo::audio::installProcessLog();
     qo::test::installTemporaryHome();
     qo::test::failTestsOnBrokenThreadContracts();

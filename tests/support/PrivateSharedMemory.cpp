@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +18,10 @@ namespace
         static std::string reason = "not asked for";
         return reason;
     }
+
+    // Set for the programs a test starts: a test program started by a test (a child run of
+    // itself, say) stays in its parent's folder, where the parent's JACK server lives.
+    constexpr const char* inheritedVariable = "QO_TEST_SHARED_MEMORY_OF_ITS_OWN";
 
     std::string failed (const char* what)
     {
@@ -40,6 +45,12 @@ namespace
 void giveTheProgramSharedMemoryOfItsOwn()
 {
     auto& reason = sharedReason();
+
+    if (const auto* inherited = std::getenv (inheritedVariable); inherited != nullptr && std::string (inherited) == "1")
+    {
+        reason.clear();
+        return;
+    }
 
     if (::geteuid() != 0)
     {
@@ -72,6 +83,7 @@ void giveTheProgramSharedMemoryOfItsOwn()
         return;
     }
 
+    ::setenv (inheritedVariable, "1", 1);
     reason.clear();
 }
 

@@ -22,7 +22,9 @@ namespace qo::test
     Needs the right to make a mount namespace (root, as on the build
     machines); without it nothing changes and `whyShared` says so. Call
     first thing in main, before any thread starts: only the calling thread
-    (and what it starts later) enters the namespace.
+    (and what it starts later) enters the namespace. A test program started
+    by a test keeps its parent's folder (the environment says so), so it
+    meets the parent's server.
 */
 void giveTheProgramSharedMemoryOfItsOwn();
 

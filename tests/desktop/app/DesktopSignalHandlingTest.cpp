@@ -85,6 +85,9 @@ TEST (DesktopSignalHandling, PreviousHandlersComeBackAndASecondInstanceStaysPass
 
 TEST (DesktopSignalHandling, AWriteToASocketWhosePeerWentIsAnErrorNotTheProgramsEnd)
 {
+    // The test programs ignore SIGPIPE themselves; here it starts at its default.
+    ::signal (SIGPIPE, SIG_DFL);
+
     {
         qo::desktop::DesktopSignalHandling handling ([] {});
         ASSERT_TRUE (handling.isInstalled());
@@ -101,4 +104,5 @@ TEST (DesktopSignalHandling, AWriteToASocketWhosePeerWentIsAnErrorNotThePrograms
     }
 
     EXPECT_TRUE (handlerIs (SIGPIPE, SIG_DFL)) << "the previous disposition comes back";
+    ::signal (SIGPIPE, SIG_IGN);
 }
